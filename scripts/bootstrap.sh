@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what building and testing quarn needs, skipping what is already there.
+# Usage: scripts/bootstrap.sh [build|test]
+set -euo pipefail
+
+mode=${1:-build}
+packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libexpected-dev)
+if [ "$mode" = test ]; then
+  packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 openssl util-linux
+    nodejs npm chromium)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+    missing+=("$package")
+  fi
+done
+# npm may come from the machine's own Node.js rather than Debian's package.
+if command -v npm >/dev/null 2>&1; then
+  filtered=()
+  for package in "${missing[@]}"; do
+    case "$package" in nodejs | npm) ;; *) filtered+=("$package") ;; esac
+  done
+  missing=("${filtered[@]+"${filtered[@]}"}")
+fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi

@@ -1,0 +1,68 @@
+#include "assets/asset.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/asset_table.h"
+
+namespace quarn {
+namespace {
+
+std::string read_template(const std::string& key) {
+  std::ifstream file(std::string(QUARN_TEMPLATE_DIR) + "/" + key, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+TEST(AssetTable, HoldsTheFifteenTemplatesInKeyOrder) {
+  const std::vector<std::string_view> expected = {
+      "base/globals.css",   "base/utils.ts",         "ui/badge.tsx",       "ui/button.tsx",
+      "ui/card.tsx",        "ui/flipcard.tsx",       "ui/form.tsx",        "ui/input.tsx",
+      "ui/marquee.tsx",     "ui/navbar.tsx",         "ui/sidebar.tsx",     "ui/spinner.tsx",
+      "ui/tabs.tsx",        "ui/theme-provider.tsx", "ui/theme-toggle.tsx"};
+  std::vector<std::string_view> keys;
+  for (std::size_t i = 0; i < kAssetCount; ++i) keys.push_back(kAssetTable[i].key);
+  EXPECT_EQ(keys, expected);
+}
+
+TEST(AssetTable, ContentIsTheRepositoryFileByteForByte) {
+  for (std::size_t i = 0; i < kAssetCount; ++i) {
+    const AssetEntry& entry = kAssetTable[i];
+    EXPECT_EQ(entry.content, read_template(std::string(entry.key))) << entry.key;
+    EXPECT_FALSE(entry.content.empty()) << entry.key;
+    EXPECT_EQ(entry.content.back(), '\n') << entry.key;
+  }
+}
+
+TEST(AssetGet, FindsEveryKeyAndReturnsAViewIntoTheTable) {
+  for (std::size_t i = 0; i < kAssetCount; ++i) {
+    auto found = Asset::get(kAssetTable[i].key);
+    ASSERT_TRUE(found) << kAssetTable[i].key;
+    EXPECT_EQ(found->data(), kAssetTable[i].content.data()) << "content was copied";
+  }
+}
+
+TEST(AssetGet, NormalisesBackslashesOnly) {
+  auto forward = Asset::get("ui/button.tsx");
+  auto backward = Asset::get("ui\\button.tsx");
+  ASSERT_TRUE(forward);
+  ASSERT_TRUE(backward);
+  EXPECT_EQ(forward->data(), backward->data());
+}
+
+TEST(AssetGet, MissesEverythingThatIsNotAKeyExactly) {
+  const char* misses[] = {
+      "",           "ui",          "ui/",           "base",           "ui/Button.tsx",
+      "UI/button.tsx", "./ui/button.tsx", "/ui/button.tsx", "ui//button.tsx", "ui/button.tsx ",
+      "ui/button",  "ui/button.ts", "ui/theme",     "app/globals.css", "ui/zz.tsx",
+      "ui/buttonVariants.tsx"};
+  for (const char* path : misses) EXPECT_FALSE(Asset::get(path)) << '"' << path << '"';
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "utils/error.h"
+
+namespace quarn {
+
+// The project settings kept in quarn.json in the working directory.
+struct QuarnConfig {
+  std::string style_dir;                    // path of the class-name helper module
+  std::string components_dir;               // directory that receives component files
+  std::optional<std::string> registry_url;  // base URL of the component registry
+
+  // The default record, with the default registry URL.
+  static QuarnConfig defaults();
+  // quarn.json read and parsed; the default record when it cannot be (silently).
+  static QuarnConfig load();
+  // Writes the record to quarn.json; the operating system's error on failure.
+  Status save() const;
+
+  // The record that `text` holds, or nothing when the text breaks any reading rule.
+  static std::optional<QuarnConfig> parse(std::string_view text);
+  // The exact text that `save` writes.
+  std::string serialize() const;
+
+  bool operator==(const QuarnConfig&) const = default;
+};
+
+}  // namespace quarn

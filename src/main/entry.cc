@@ -1,0 +1,72 @@
+#include "main/entry.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "commands/add/add.h"
+#include "commands/add/curl_library.h"
+#include "commands/init/init.h"
+#include "main/cli.h"
+#include "main/error_report.h"
+
+namespace quarn {
+namespace {
+
+void write_stderr(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Process-wide start-up before anything else runs. A closed standard output must surface
+// as a write error that the status lines can ignore, not as a signal that kills the
+// command halfway through its file work. The HTTP library is loaded on the first request
+// only, so that commands that make none do not pay for it.
+Status start_runtime() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) return fail(Error::last_os_error());
+  return {};
+}
+
+void stop_runtime() { shutdown_http_library(); }
+
+Status dispatch(Commands command) {
+  return std::visit(
+      [](auto&& chosen) -> Status {
+        using Chosen = std::decay_t<decltype(chosen)>;
+        if constexpr (std::is_same_v<Chosen, Init>) {
+          return init::handle();
+        } else {
+          return add::handle(std::move(chosen.component), chosen.overwrite);
+        }
+      },
+      std::move(command));
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv) {
+  if (Status started = start_runtime(); !started) {
+    write_stderr("Failed building the Runtime: " + started.error().message + "\n");
+    return 101;
+  }
+  Status outcome = dispatch(Cli::parse(argc, argv).command);
+  stop_runtime();
+  if (outcome) return 0;
+  write_stderr(format_error_report(outcome.error()));
+  return 1;
+}
+
+}  // namespace quarn

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace quarn {
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// The error message for bytes that are not UTF-8.
+inline constexpr const char* kInvalidUtf8Message = "stream did not contain valid UTF-8";
+
+}  // namespace quarn

@@ -1,0 +1,124 @@
+"""Shared helpers for the end-to-end suites: run the built quarn in a temporary project
+directory and serve a component registry on 127.0.0.1."""
+
+import http.server
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import unittest
+
+QUARN = os.environ.get("QUARN_BIN") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "debug", "quarn")
+SUPPORT_DIR = os.path.dirname(os.path.abspath(__file__))
+TEMPLATE_DIR = os.path.join(SUPPORT_DIR, "..", "..", "src", "assets", "templates")
+
+
+def clean_env(**overrides):
+    """The test process's environment without colour or proxy variables, then overrides
+    (a value of None removes the variable)."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("CLICOLOR", "CLICOLOR_FORCE", "NO_COLOR")
+           and not k.lower().endswith("_proxy")}
+    for key, value in overrides.items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    return env
+
+
+def run_quarn(args, cwd, env=None, stdin=subprocess.DEVNULL, timeout=60):
+    """Runs quarn with `args` (bytes or str items) in `cwd`; returns CompletedProcess with
+    stdout and stderr as bytes."""
+    return subprocess.run([QUARN, *args], cwd=cwd, env=env if env is not None else clean_env(),
+                          stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=timeout)
+
+
+def template(key):
+    with open(os.path.join(TEMPLATE_DIR, key), "rb") as f:
+        return f.read()
+
+
+def write_config(directory, style_dir="lib/utils.ts", components_dir="components/quarn",
+                 registry_url=None):
+    """Writes a quarn.json; registry_url None is written as null."""
+    import json
+    with open(os.path.join(directory, "quarn.json"), "w", encoding="utf-8") as f:
+        json.dump({"style_dir": style_dir, "components_dir": components_dir,
+                   "registry_url": registry_url}, f)
+
+
+class ProjectTestCase(unittest.TestCase):
+    """A test case with a fresh temporary working directory in self.dir."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quarn-test-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def read(self, *parts):
+        with open(self.path(*parts), "rb") as f:
+            return f.read()
+
+    def quarn(self, *args, env=None, **kwargs):
+        return run_quarn(list(args), self.dir, env=env, **kwargs)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Registry:
+    """A registry on 127.0.0.1 answering each path from a table of routes.
+
+    A route maps a request path to (status, headers, body bytes) or to a callable taking
+    the request handler (for misbehaving servers). Every request path is recorded in
+    self.requests. Use as a context manager."""
+
+    def __init__(self, routes=None, default=(404, {}, b"not found")):
+        self.routes = dict(routes or {})
+        self.default = default
+        self.requests = []
+        registry = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                registry.requests.append(self.path)
+                route = registry.routes.get(self.path, registry.default)
+                if callable(route):
+                    route(self)
+                    return
+                status, headers, body = route
+                self.send_response(status)
+                for name, value in headers.items():
+                    self.send_header(name, value)
+                if "Content-Length" not in headers:
+                    self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
