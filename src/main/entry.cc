@@ -1,5 +1,6 @@
 #include "main/entry.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,6 +34,14 @@ void write_stderr(std::string_view text) {
 // command halfway through its file work. The HTTP library is loaded on the first request
 // only, so that commands that make none do not pay for it.
 Status start_runtime() {
+  // A closed standard stream would hand its number to the next file opened, and status
+  // lines would land in that file: park the missing ones on /dev/null.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF &&
+        ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) == -1) {
+      return fail(Error::last_os_error());
+    }
+  }
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

@@ -69,19 +69,21 @@ std::string parent_directory(const std::string& path) {
 
 Status create_directories(const std::string& path) {
   if (path.empty()) return {};
+  // Try the deepest level first and climb only when a parent is missing, so the error is
+  // the one of the step that really failed (a file in the way reads "File exists").
+  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  int code = errno;
+  if (code == ENOENT) {
+    std::string parent = parent_directory(path);
+    if (!parent.empty() && parent != path) {
+      if (Status made = create_directories(parent); !made) return made;
+      if (::mkdir(path.c_str(), 0777) == 0) return {};
+      code = errno;
+    }
+  }
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
-  std::string parent = parent_directory(path);
-  if (!parent.empty() && parent != path) {
-    if (auto created = create_directories(parent); !created) return created;
-  }
-  if (::mkdir(path.c_str(), 0777) != 0) {
-    int code = errno;
-    // Another process may have made it meanwhile; a "." or ".." step also lands here.
-    if (code == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
-    return fail(Error::from_os(code));
-  }
-  return {};
+  return fail(Error::from_os(code));
 }
 
 Result<std::string> read_file(const std::string& path) {

@@ -1,0 +1,42 @@
+#include "commands/add/add.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn::add {
+namespace {
+
+TEST(TargetPath, JoinsWithASeparatorOnlyWhenNeeded) {
+  struct Case {
+    const char* directory;
+    const char* component;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"components/quarn", "button", "components/quarn/button.tsx"},
+      {"components/quarn/", "button", "components/quarn/button.tsx"},
+      {"", "button", "button.tsx"},
+      {"/abs/dir", "card", "/abs/dir/card.tsx"},
+      {"components/quarn", "forms/input", "components/quarn/forms/input.tsx"},
+      {"components/quarn", "/tmp/x", "/tmp/x.tsx"},
+      {"components/quarn", "", "components/quarn/.tsx"},
+      {"c", "Button", "c/Button.tsx"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(target_path(c.directory, c.component), c.expected)
+        << c.directory << " + " << c.component;
+  }
+}
+
+TEST(PackagesFor, MatchesNamesExactly) {
+  using List = std::vector<std::string>;
+  EXPECT_EQ(packages_for("button"), List{"@radix-ui/react-slot"});
+  EXPECT_EQ(packages_for("tabs"), List{"@radix-ui/react-tabs"});
+  EXPECT_EQ(packages_for("theme-provider"), List{"next-themes"});
+  EXPECT_EQ(packages_for("theme-toggle"), (List{"next-themes", "lucide-react"}));
+  EXPECT_EQ(packages_for("Button"), List{});
+  EXPECT_EQ(packages_for("button "), List{});
+  EXPECT_EQ(packages_for("card"), List{});
+}
+
+}  // namespace
+}  // namespace quarn::add

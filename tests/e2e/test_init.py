@@ -1,0 +1,155 @@
+"""quarn init in temporary directories: exact output, files, statuses and failures."""
+
+import json
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+from quarn_testing import ProjectTestCase, QUARN, clean_env, template  # noqa: E402
+
+START = "🚀 Initializing Quarn...\n"
+CONFIG_CREATED = "✔ Created quarn.json\n"
+ALREADY = "ℹ Quarn is already initialized.\n"
+SHEET_CREATED = "✔ Created app/globals.css (Quarn Design Tokens)\n"
+DONE = "\n✨ Quarn initialized successfully!\n"
+
+
+def helper_line(path):
+    return "✔ Created %s\n" % path
+
+
+def as_nobody():
+    """A prefix that runs a command as an unprivileged user, or None where that is not
+    possible (root ignores directory permissions, so those cases need another user)."""
+    if os.geteuid() != 0:
+        return []
+    setpriv = shutil.which("setpriv")
+    if setpriv is None:
+        return None
+    return [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+class InitTest(ProjectTestCase):
+
+    def default_config_text(self):
+        with open(self.path("quarn.json"), encoding="utf-8") as f:
+            return f.read()
+
+    def test_empty_directory_gets_config_helper_and_style_sheet(self):
+        previous_mask = os.umask(0o027)  # inherited by quarn
+        try:
+            result = self.quarn("init")
+        finally:
+            os.umask(previous_mask)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stdout.decode(), START + CONFIG_CREATED + helper_line(
+            "lib/utils.ts") + SHEET_CREATED + DONE)
+        self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
+        self.assertEqual(self.read("app", "globals.css"), template("base/globals.css"))
+        text = self.default_config_text()
+        self.assertTrue(text.startswith('{\n  "style_dir": "lib/utils.ts",\n'
+                                        '  "components_dir": "components/quarn",\n'
+                                        '  "registry_url": "https://'), text)
+        self.assertTrue(text.endswith('/quarn/registry/main"\n}'), text)
+        self.assertFalse(os.path.exists(self.path("components")))
+        for name in ("quarn.json", "lib/utils.ts", "app/globals.css"):
+            self.assertEqual(stat.S_IMODE(os.stat(self.path(name)).st_mode), 0o640, name)
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("lib")).st_mode), 0o750)
+
+    def test_second_run_rewrites_only_the_helper(self):
+        self.assertEqual(self.quarn("init").returncode, 0)
+        with open(self.path("lib", "utils.ts"), "w") as f:
+            f.write("local edit\n")
+        with open(self.path("app", "globals.css"), "w") as f:
+            f.write("/* mine */\n")
+        config_before = self.read("quarn.json")
+        result = self.quarn("init")
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stdout.decode(),
+                         START + ALREADY + helper_line("lib/utils.ts") + DONE)
+        self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
+        self.assertEqual(self.read("app", "globals.css"), b"/* mine */\n")
+        self.assertEqual(self.read("quarn.json"), config_before)
+
+    def test_configured_helper_paths(self):
+        cases = [
+            ("src/deep/er/cn.ts", "src/deep/er/cn.ts"),  # two missing levels
+            ("utils.ts", "utils.ts"),                     # no directory part
+        ]
+        for style_dir, expected in cases:
+            with self.subTest(style_dir=style_dir):
+                self.setUp()
+                with open(self.path("quarn.json"), "w") as f:
+                    json.dump({"style_dir": style_dir, "components_dir": "c"}, f)
+                result = self.quarn("init")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
+                    style_dir) + SHEET_CREATED + DONE)
+                self.assertEqual(self.read(expected), template("base/utils.ts"))
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 sorted({"quarn.json", "app", expected.split("/")[0]}))
+
+    def test_unreadable_config_is_kept_and_defaults_are_used(self):
+        for name, make in [("invalid json", lambda p: open(p, "w").write("{not json")),
+                           ("directory", os.mkdir)]:
+            with self.subTest(name):
+                self.setUp()
+                make(self.path("quarn.json"))
+                result = self.quarn("init")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
+                    "lib/utils.ts") + SHEET_CREATED + DONE)
+                self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
+                if name == "invalid json":
+                    self.assertEqual(self.read("quarn.json"), b"{not json")
+
+    def test_dangling_link_counts_as_missing_config(self):
+        os.symlink("elsewhere.json", self.path("quarn.json"))
+        result = self.quarn("init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(result.stdout.decode().startswith(START + CONFIG_CREATED))
+        # Written through the link to the file it names.
+        self.assertTrue(os.path.islink(self.path("quarn.json")))
+        self.assertTrue(self.read("elsewhere.json").startswith(b'{\n  "style_dir"'))
+
+    def test_failures_are_reported_with_the_os_error(self):
+        cases = [
+            # (style_dir, set-up, expected stdout after the first lines, error)
+            ("", None, "", "No such file or directory (os error 2)"),
+            ("lib", lambda: os.mkdir(self.path("lib")), "", "Is a directory (os error 21)"),
+            ("lib/utils.ts", lambda: open(self.path("app"), "w").close(),
+             helper_line("lib/utils.ts"), "File exists (os error 17)"),
+        ]
+        for style_dir, prepare, middle, error in cases:
+            with self.subTest(style_dir=style_dir, error=error):
+                self.setUp()
+                with open(self.path("quarn.json"), "w") as f:
+                    json.dump({"style_dir": style_dir, "components_dir": "c"}, f)
+                if prepare:
+                    prepare()
+                result = self.quarn("init")
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout.decode(), START + ALREADY + middle)
+                self.assertEqual(result.stderr.decode(), "Error: %s\n" % error)
+
+    def test_read_only_directory_fails_right_after_the_start_line(self):
+        prefix = as_nobody()
+        if prefix is None:
+            self.skipTest("no way to drop root privileges here")
+        os.chmod(self.dir, 0o555)
+        self.addCleanup(os.chmod, self.dir, 0o755)
+        result = subprocess.run(prefix + [QUARN, "init"], cwd=self.dir, env=clean_env(),
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode(), START)
+        self.assertEqual(result.stderr.decode(), "Error: Permission denied (os error 13)\n")
+        self.assertEqual(os.listdir(self.dir), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
