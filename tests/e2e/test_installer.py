@@ -1,0 +1,226 @@
+"""`quarn add` running `npm install` for a component's packages: the announcement, the
+arguments npm receives, what it inherits, and how its exit status is reported.
+
+Most cases put a stand-in `npm` shell script first on PATH; one case runs the real npm."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+from quarn_testing import QUARN, ProjectTestCase, clean_env, template, write_config  # noqa: E402
+
+ANNOUNCE = "📦 Installing dependencies: "
+WARNING = "⚠ Failed to install some dependencies. Please install them manually."
+MARKER = "npm-stand-in: ran"
+# The only outside programs the stand-in runs; the shell comes through its #! line.
+STAND_IN_TOOLS = ("yes", "head")
+
+# Records its arguments (one per line), working directory, first line of standard input
+# and how `yes` ended when its reader went away (141 = killed by SIGPIPE, which is what
+# an inherited ignored SIGPIPE would prevent); then prints a marker on each stream and ends
+# the way the test asks.
+STAND_IN = """#!/bin/sh
+rec="$QUARN_TEST_NPM_RECORD"
+: > "$rec/args"
+for arg in "$@"; do printf '%s\\n' "$arg" >> "$rec/args"; done
+pwd -P > "$rec/cwd"
+IFS= read -r line || true
+printf '%s\\n' "$line" > "$rec/stdin"
+(yes; echo $? > "$rec/yes_status") | head -n 1 > /dev/null
+echo "npm-stand-in: ran"
+echo "npm-stand-in: stderr" >&2
+{ending}
+"""
+
+
+class InstallerTestCase(ProjectTestCase):
+    def setUp(self):
+        super().setUp()
+        write_config(self.dir, registry_url=None)
+        tools = tempfile.mkdtemp(prefix="quarn-npm-")
+        self.addCleanup(shutil.rmtree, tools, True)
+        self.bin = os.path.join(tools, "bin")
+        self.system_bin = os.path.join(tools, "system-bin")
+        self.record = os.path.join(tools, "record")
+        for directory in (self.bin, self.system_bin, self.record):
+            os.mkdir(directory)
+        # PATH holds the stand-in's directory and these links only, so a real npm installed
+        # on the machine can never be found.
+        for tool in STAND_IN_TOOLS:
+            os.symlink(shutil.which(tool), os.path.join(self.system_bin, tool))
+
+    def install_npm(self, ending="exit 0", mode=0o755):
+        path = os.path.join(self.bin, "npm")
+        with open(path, "w") as f:
+            f.write(STAND_IN.format(ending=ending))
+        os.chmod(path, mode)
+
+    def env(self, **overrides):
+        return clean_env(PATH=self.bin + ":" + self.system_bin, QUARN_TEST_NPM_RECORD=self.record,
+                         **overrides)
+
+    def add(self, component, input=b"", **env_overrides):
+        """Runs `quarn add component` afresh: no earlier component file, nothing recorded."""
+        shutil.rmtree(self.path("components"), ignore_errors=True)
+        for name in os.listdir(self.record):
+            os.remove(os.path.join(self.record, name))
+        return subprocess.run([QUARN, "add", component], cwd=self.dir,
+                              env=self.env(**env_overrides), input=input,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+    def recorded(self, name):
+        with open(os.path.join(self.record, name), encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    def npm_ran(self):
+        return os.path.exists(os.path.join(self.record, "args"))
+
+
+class StandInNpmTest(InstallerTestCase):
+    def test_packages_of_each_component_are_announced_and_passed_as_arguments(self):
+        cases = {
+            "button": ["@radix-ui/react-slot"],
+            "tabs": ["@radix-ui/react-tabs"],
+            "theme-provider": ["next-themes"],
+            "theme-toggle": ["next-themes", "lucide-react"],
+        }
+        self.install_npm()
+        for component, packages in cases.items():
+            with self.subTest(component=component):
+                result = self.add(component)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.recorded("args"), ["install", *packages])
+                lines = result.stdout.decode().splitlines()
+                self.assertEqual(lines[2:], [ANNOUNCE + ", ".join(packages) + "...", MARKER])
+                self.assertEqual(result.stderr, b"npm-stand-in: stderr\n")
+
+    def test_theme_toggle_runs_npm_once_after_the_announcement(self):
+        self.install_npm()
+        result = self.add("theme-toggle", input=b"typed by the user\n")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(), "".join(line + "\n" for line in [
+            "📥 Fetching theme-toggle...",
+            "✔ Added theme-toggle to components/quarn/theme-toggle.tsx",
+            "📦 Installing dependencies: next-themes, lucide-react...",
+            MARKER,
+        ]))
+        self.assertEqual(self.read("components/quarn/theme-toggle.tsx"),
+                         template("ui/theme-toggle.tsx"))
+        self.assertEqual(self.recorded("args"), ["install", "next-themes", "lucide-react"])
+        # Shared working directory, environment (the record path came through it) and
+        # standard input.
+        self.assertEqual(self.recorded("cwd"), [os.path.realpath(self.dir)])
+        self.assertEqual(self.recorded("stdin"), ["typed by the user"])
+
+    def test_npm_gets_default_signal_dispositions(self):
+        # quarn itself ignores SIGPIPE; npm's own pipelines must still die of it.
+        self.install_npm()
+        result = self.add("button")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.recorded("yes_status"), ["141"])
+
+    def test_unsuccessful_npm_only_earns_a_warning(self):
+        endings = {
+            "exit status 1": "exit 1",
+            # 127 from a running npm is its own failure, not a failed start.
+            "exit status 127": "exit 127",
+            "killed by SIGKILL": "kill -KILL $$\necho survived\nexit 0",
+            "killed by SIGTERM": "kill -TERM $$\necho survived\nexit 0",
+        }
+        for name, ending in endings.items():
+            with self.subTest(name):
+                self.install_npm(ending)
+                result = self.add("theme-provider")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stdout.decode().splitlines()
+                self.assertEqual(lines[2:], [ANNOUNCE + "next-themes...", MARKER, WARNING])
+                self.assertEqual(result.stderr, b"npm-stand-in: stderr\n")
+
+    def test_npm_that_cannot_start_fails_the_command(self):
+        def missing():
+            pass
+
+        def not_executable():
+            self.install_npm(mode=0o644)
+
+        def directory():
+            os.mkdir(os.path.join(self.bin, "npm"))
+
+        cases = [
+            (missing, "No such file or directory (os error 2)"),
+            (not_executable, "Permission denied (os error 13)"),
+            (directory, "Permission denied (os error 13)"),
+        ]
+        for prepare, cause in cases:
+            with self.subTest(prepare.__name__):
+                npm = os.path.join(self.bin, "npm")
+                if os.path.isdir(npm):
+                    os.rmdir(npm)
+                elif os.path.exists(npm):
+                    os.remove(npm)
+                prepare()
+                result = self.add("button")
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(),
+                                 "Error: Failed to run npm install\n\nCaused by:\n    "
+                                 + cause + "\n")
+                self.assertEqual(result.stdout.decode().splitlines()[1:], [
+                    "✔ Added button to components/quarn/button.tsx",
+                    ANNOUNCE + "@radix-ui/react-slot...",
+                ])
+                self.assertEqual(self.read("components/quarn/button.tsx"),
+                                 template("ui/button.tsx"))
+
+    def test_component_without_packages_does_not_run_npm(self):
+        self.install_npm()
+        result = self.add("card")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(self.npm_ran())
+        self.assertNotIn("📦", result.stdout.decode())
+        self.assertEqual(result.stderr, b"")
+
+    def test_colours_of_the_announcement_and_the_warning(self):
+        self.install_npm("exit 1")
+        result = self.add("theme-toggle", CLICOLOR_FORCE="1")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines[2:], [
+            "\x1b[94m📦 Installing dependencies:\x1b[0m next-themes, lucide-react...",
+            MARKER,
+            "\x1b[33m" + WARNING + "\x1b[0m",
+        ])
+
+
+@unittest.skipUnless(shutil.which("npm"), "npm is not installed")
+class RealNpmTest(InstallerTestCase):
+    def test_real_npm_offline_with_empty_cache_fails_into_the_warning(self):
+        # Offline with an empty cache, npm cannot resolve the package and fails fast without
+        # touching the network; its output has to come between the two quarn lines.
+        with open(self.path("package.json"), "w") as f:
+            f.write('{"name": "quarn-installer-test", "version": "1.0.0", "private": true}\n')
+        cache = tempfile.mkdtemp(prefix="quarn-npm-cache-")
+        self.addCleanup(shutil.rmtree, cache, True)
+        env = clean_env(npm_config_offline="true", npm_config_cache=cache,
+                        npm_config_audit="false", npm_config_fund="false",
+                        npm_config_update_notifier="false")
+        result = subprocess.run([QUARN, "add", "button"], cwd=self.dir, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, timeout=120)
+        output = result.stdout.decode()
+        self.assertEqual(result.returncode, 0, output)
+        announce = ANNOUNCE + "@radix-ui/react-slot...\n"
+        self.assertIn(announce, output)
+        self.assertTrue(output.endswith(WARNING + "\n"), output)
+        npm_output = output[output.index(announce) + len(announce):-len(WARNING + "\n")]
+        self.assertIn("ENOTCACHED", npm_output)
+        self.assertEqual(self.read("components/quarn/button.tsx"), template("ui/button.tsx"))
+        self.assertFalse(os.path.exists(self.path("node_modules", "@radix-ui", "react-slot")))
+
+
+if __name__ == "__main__":
+    unittest.main()
