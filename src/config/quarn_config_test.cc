@@ -1,0 +1,337 @@
+#include "config/quarn_config.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+using namespace std::string_literals;  // for texts holding NUL bytes
+
+QuarnConfig record(std::string style_dir, std::string components_dir,
+                   std::optional<std::string> registry_url) {
+  return {std::move(style_dir), std::move(components_dir), std::move(registry_url)};
+}
+
+TEST(QuarnConfigDefaults, NameTheHelperTheComponentsDirectoryAndAnHttpsRegistry) {
+  const QuarnConfig config = QuarnConfig::defaults();
+  EXPECT_EQ(config.style_dir, "lib/utils.ts");
+  EXPECT_EQ(config.components_dir, "components/quarn");
+  ASSERT_TRUE(config.registry_url.has_value());
+  const std::string& url = *config.registry_url;
+  const std::string scheme = "https://";
+  const std::string path = "/quarn/registry/main";
+  ASSERT_GT(url.size(), scheme.size() + path.size());
+  EXPECT_EQ(url.substr(0, scheme.size()), scheme);
+  EXPECT_EQ(url.substr(url.size() - path.size()), path);
+  const std::string host = url.substr(scheme.size(), url.size() - scheme.size() - path.size());
+  EXPECT_EQ(host.find('/'), std::string::npos) << url;
+}
+
+struct AcceptedCase {
+  const char* name;
+  std::string text;
+  QuarnConfig expected;
+};
+void PrintTo(const AcceptedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class QuarnConfigParseAccepts : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(QuarnConfigParseAccepts, YieldsTheRecord) {
+  const std::optional<QuarnConfig> parsed = QuarnConfig::parse(GetParam().text);
+  ASSERT_TRUE(parsed.has_value()) << GetParam().text;
+  EXPECT_EQ(*parsed, GetParam().expected);
+}
+
+std::string deeply_nested_array(int depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuarnConfigParseAccepts,
+    testing::Values(
+        AcceptedCase{"AllThreeKeys",
+                     R"({"style_dir": "src/lib/cn.ts", "components_dir": "ui",
+                         "registry_url": "http://127.0.0.1:8000/reg"})",
+                     record("src/lib/cn.ts", "ui", "http://127.0.0.1:8000/reg")},
+        AcceptedCase{"KeysInAnyOrder",
+                     R"({"registry_url": "u", "components_dir": "c", "style_dir": "s"})",
+                     record("s", "c", "u")},
+        AcceptedCase{"MissingRegistryUrlIsAbsentNotDefault",
+                     R"({"style_dir": "a", "components_dir": "b"})", record("a", "b", {})},
+        AcceptedCase{"NullRegistryUrlIsAbsent",
+                     R"({"style_dir": "a", "components_dir": "b", "registry_url": null})",
+                     record("a", "b", {})},
+        AcceptedCase{"EmptyTextsAreKept",
+                     R"({"style_dir": "", "components_dir": "", "registry_url": ""})",
+                     record("", "", "")},
+        AcceptedCase{"UnknownKeysOfEveryTypeAreSkipped",
+                     R"({"extra": {"deep": [1, {"x": [true, null]}], "n": -0.5e-3},
+                         "style_dir": "a", "t": true, "f": false, "z": null,
+                         "num": 12, "s": "str", "components_dir": "b", "e": [], "o": {}})",
+                     record("a", "b", {})},
+        AcceptedCase{"KnownNamesInsideSkippedValuesDoNotCount",
+                     R"({"style_dir": "a", "components_dir": "b",
+                         "nested": {"style_dir": 1, "registry_url": {}}})",
+                     record("a", "b", {})},
+        // Only the outermost keys are checked for repeats; nested values are skipped unread.
+        AcceptedCase{"RepeatedKeysInsideSkippedValues",
+                     R"({"style_dir": "a", "components_dir": "b", "x": {"k": 1, "k": 2}})",
+                     record("a", "b", {})},
+        AcceptedCase{"NumbersBeyondDoubleInSkippedValues",
+                     R"({"big": 1e400, "style_dir": "a", "more": [-1E+999, 2e308, 5],
+                         "components_dir": "b", "int": 123456789012345678901234567890})",
+                     record("a", "b", {})},
+        AcceptedCase{"DeeplyNestedSkippedValue",
+                     R"({"style_dir": "a", "components_dir": "b", "deep": )" +
+                         deeply_nested_array(100000) + "}",
+                     record("a", "b", {})},
+        AcceptedCase{"JsonWhiteSpaceAroundTheValue",
+                     " \t\r\n{\"style_dir\":\"a\",\"components_dir\":\"b\"}\n\n \t\r\n",
+                     record("a", "b", {})},
+        AcceptedCase{"EscapesAreDecoded",
+                     R"({"style_dir": "q\"b\\s\/t\tn\nu\u00e9\ud83d\ude80\u0000",
+                         "components_dir": "\b\f\r", "registry_url": "\u0041"})",
+                     record("q\"b\\s/t\tn\nu\u00e9\U0001F680\0"s, "\b\f\r", "A")},
+        AcceptedCase{"EscapedKeyNamesMatch", R"({"style\u005fdir": "a", "components_dir": "b"})",
+                     record("a", "b", {})},
+        AcceptedCase{
+            "RawNonAsciiText",
+            "{\"style_dir\": \"lib/\xC3\xBCtils.ts\", \"components_dir\": \"\xE2\x9C\xA8\"}",
+            record("lib/\xC3\xBCtils.ts", "\xE2\x9C\xA8", {})},
+        AcceptedCase{"ArrayWithNullRegistryUrl", R"(["lib/u.ts", "comp", null])",
+                     record("lib/u.ts", "comp", {})},
+        AcceptedCase{"ArrayWithRegistryUrl", R"( [ "a" , "b" , "c" ] )", record("a", "b", "c")}),
+    [](const testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
+
+struct RejectedCase {
+  const char* name;
+  std::string text;
+};
+void PrintTo(const RejectedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class QuarnConfigParseRejects : public testing::TestWithParam<RejectedCase> {};
+
+TEST_P(QuarnConfigParseRejects, YieldsNothing) {
+  EXPECT_EQ(QuarnConfig::parse(GetParam().text), std::nullopt) << GetParam().text;
+}
+
+constexpr const char* kValid = R"({"style_dir": "a", "components_dir": "b"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuarnConfigParseRejects,
+    testing::Values(
+        RejectedCase{"Empty", ""}, RejectedCase{"WhiteSpaceOnly", " \n\t\r\n"},
+        RejectedCase{"EmptyObject", "{}"},
+        RejectedCase{"OnlyComponentsDir", R"({"components_dir": "b"})"},
+        RejectedCase{"OnlyStyleDir", R"({"style_dir": "a", "registry_url": "u"})"},
+        RejectedCase{"KeysDifferInCase", R"({"Style_dir": "a", "components_dir": "b"})"},
+        RejectedCase{"RepeatedStyleDir",
+                     R"({"style_dir": "a", "components_dir": "b", "style_dir": "a"})"},
+        RejectedCase{"RepeatedRegistryUrl",
+                     R"({"style_dir": "a", "components_dir": "b",
+                         "registry_url": null, "registry_url": "u"})"},
+        RejectedCase{"RepeatedUnknownKey",
+                     R"({"x": 1, "style_dir": "a", "components_dir": "b", "x": 1})"},
+        RejectedCase{"TrailingCommaInObject", R"({"style_dir": "a", "components_dir": "b",})"},
+        RejectedCase{"TrailingCommaInArray", R"(["a", "b", null,])"},
+        RejectedCase{"TextAfterTheObject", std::string(kValid) + " x"},
+        RejectedCase{"SecondValueAfterTheObject", std::string(kValid) + "\n{}"},
+        RejectedCase{"NulByteAfterTheObject", std::string(kValid) + "\0"s},
+        RejectedCase{"NulByteAndTextAfterTheObject", std::string(kValid) + "\0garbage"s},
+        RejectedCase{"FormFeedIsNotWhiteSpace", std::string(kValid) + "\f"},
+        RejectedCase{"NoBreakSpaceIsNotWhiteSpace", "\xC2\xA0" + std::string(kValid)},
+        RejectedCase{"ByteOrderMark", "\xEF\xBB\xBF" + std::string(kValid)},
+        RejectedCase{"Unterminated", R"({"style_dir": "a", "components_dir": "b")"},
+        RejectedCase{"NumberForStyleDir", R"({"style_dir": 1, "components_dir": "b"})"},
+        RejectedCase{"NullForStyleDir", R"({"style_dir": null, "components_dir": "b"})"},
+        RejectedCase{"NullForComponentsDir", R"({"style_dir": "a", "components_dir": null})"},
+        RejectedCase{"ArrayForStyleDir", R"({"style_dir": ["a"], "components_dir": "b"})"},
+        RejectedCase{"ObjectForComponentsDir", R"({"style_dir": "a", "components_dir": {}})"},
+        RejectedCase{"BooleanForRegistryUrl",
+                     R"({"style_dir": "a", "components_dir": "b", "registry_url": false})"},
+        RejectedCase{"HugeNumberForRegistryUrl",
+                     R"({"style_dir": "a", "components_dir": "b", "registry_url": 1e999})"},
+        RejectedCase{"ObjectForRegistryUrl",
+                     R"({"style_dir": "a", "components_dir": "b", "registry_url": {}})"},
+        RejectedCase{"ArrayOfTwo", R"(["a", "b"])"},
+        RejectedCase{"ArrayOfFour", R"(["a", "b", null, "d"])"}, RejectedCase{"EmptyArray", "[]"},
+        RejectedCase{"ArrayWithNullPath", R"([null, "b", null])"},
+        RejectedCase{"ArrayWithNumberUrl", R"(["a", "b", 3])"},
+        RejectedCase{"ArrayWithNestedArray", R"(["a", ["b"], null])"},
+        RejectedCase{"String", R"("lib/utils.ts")"}, RejectedCase{"Number", "3"},
+        RejectedCase{"Null", "null"}, RejectedCase{"True", "true"},
+        RejectedCase{"LineComment", "// settings\n" + std::string(kValid)},
+        RejectedCase{"BlockComment", "/* settings */" + std::string(kValid)},
+        RejectedCase{"SingleQuotes", R"({'style_dir': 'a', 'components_dir': 'b'})"},
+        RejectedCase{"RawTabInString", "{\"style_dir\": \"a\tb\", \"components_dir\": \"b\"}"},
+        RejectedCase{"UnknownEscape", R"({"style_dir": "a\x", "components_dir": "b"})"},
+        // An escaped lone surrogate has no UTF-8 form.
+        RejectedCase{"LoneSurrogateEscape", R"({"style_dir": "\ud800", "components_dir": "b"})"},
+        RejectedCase{"InvalidUtf8InString", "{\"style_dir\": \"\xFF\", \"components_dir\": \"b\"}"},
+        RejectedCase{"OverlongUtf8InSkippedValue",
+                     "{\"style_dir\": \"a\", \"components_dir\": \"b\", \"x\": \"\xC0\xAF\"}"},
+        RejectedCase{"NaNInSkippedValue", R"({"style_dir": "a", "components_dir": "b", "x": NaN})"},
+        RejectedCase{"LeadingZeroInSkippedValue",
+                     R"({"style_dir": "a", "components_dir": "b", "x": 01})"},
+        RejectedCase{"BadNumberAfterHugeOne",
+                     R"({"style_dir": "a", "components_dir": "b", "x": [1e999, 1.]})"}),
+    [](const testing::TestParamInfo<RejectedCase>& info) { return info.param.name; });
+
+TEST(QuarnConfigSerialize, WritesTheDefaultRecordAsFiveLinesWithoutFinalLineFeed) {
+  const QuarnConfig config = QuarnConfig::defaults();
+  EXPECT_EQ(config.serialize(),
+            "{\n"
+            "  \"style_dir\": \"lib/utils.ts\",\n"
+            "  \"components_dir\": \"components/quarn\",\n"
+            "  \"registry_url\": \"" +
+                *config.registry_url +
+                "\"\n"
+                "}");
+}
+
+TEST(QuarnConfigSerialize, WritesAnAbsentRegistryUrlAsNull) {
+  EXPECT_EQ(
+      record("a", "b", {}).serialize(),
+      "{\n  \"style_dir\": \"a\",\n  \"components_dir\": \"b\",\n  \"registry_url\": null\n}");
+}
+
+TEST(QuarnConfigSerialize, EscapesQuotesBackslashesAndControlCharactersOnly) {
+  const QuarnConfig config =
+      record("q\"b\\t\t\xC3\xA9", "\b\f\n\r\x01\x1f\x7f/ok\0end"s, "\xF0\x9F\x9A\x80 \x1b");
+  EXPECT_EQ(config.serialize(),
+            "{\n"
+            "  \"style_dir\": \"q\\\"b\\\\t\\t\xC3\xA9\",\n"
+            "  \"components_dir\": \"\\b\\f\\n\\r\\u0001\\u001f\x7f/ok\\u0000end\",\n"
+            "  \"registry_url\": \"\xF0\x9F\x9A\x80 \\u001b\"\n"
+            "}");
+}
+
+TEST(QuarnConfigSerialize, ParsesBackToTheSameRecord) {
+  std::string every_byte_below_space;
+  for (char c = 1; c < 0x20; ++c) every_byte_below_space += c;
+  const std::vector<QuarnConfig> records = {
+      QuarnConfig::defaults(),
+      record("", "", {}),
+      record("x\"\\/" + every_byte_below_space + "\x7f\0z"s, "\xE2\x9C\xA8 dir", "\t"),
+  };
+  for (const QuarnConfig& config : records) {
+    EXPECT_EQ(QuarnConfig::parse(config.serialize()), config) << config.serialize();
+  }
+}
+
+// Runs each test inside a fresh temporary directory, since the file name is fixed.
+class QuarnConfigFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    original_dir_ = cwd;
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarn-config-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    temp_dir_ = pattern;
+    ASSERT_EQ(chdir(temp_dir_.c_str()), 0);
+  }
+
+  void TearDown() override {
+    chmod(temp_dir_.c_str(), 0700);
+    EXPECT_EQ(chdir(original_dir_.c_str()), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(temp_dir_, ignored);
+  }
+
+  static void write(const std::string& text) {
+    std::ofstream("quarn.json", std::ios::binary) << text;
+  }
+
+  static std::string read() {
+    std::ifstream in("quarn.json", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string original_dir_;
+  std::string temp_dir_;
+};
+
+TEST_F(QuarnConfigFileTest, LoadWithoutFileYieldsDefaults) {
+  EXPECT_EQ(QuarnConfig::load(), QuarnConfig::defaults());
+}
+
+TEST_F(QuarnConfigFileTest, LoadReadsTheFileInTheWorkingDirectory) {
+  write("{\"style_dir\": \"src/cn.ts\", \"components_dir\": \"src/ui\"}\n");
+  EXPECT_EQ(QuarnConfig::load(), record("src/cn.ts", "src/ui", {}));
+}
+
+TEST_F(QuarnConfigFileTest, LoadDefaultsWholeRecordWhenAnyRuleFails) {
+  write(R"({"components_dir": "mine", "registry_url": "http://127.0.0.1:1"})");
+  EXPECT_EQ(QuarnConfig::load(), QuarnConfig::defaults());
+}
+
+TEST_F(QuarnConfigFileTest, LoadDefaultsWhenTheFileIsNotUtf8) {
+  write("{\"style_dir\": \"caf\xE9\", \"components_dir\": \"b\"}");
+  EXPECT_EQ(QuarnConfig::load(), QuarnConfig::defaults());
+}
+
+TEST_F(QuarnConfigFileTest, LoadDefaultsWhenQuarnJsonIsADirectory) {
+  ASSERT_EQ(mkdir("quarn.json", 0755), 0);
+  EXPECT_EQ(QuarnConfig::load(), QuarnConfig::defaults());
+}
+
+TEST_F(QuarnConfigFileTest, LoadDefaultsWhenTheFileCannotBeRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files regardless of permissions";
+  write(R"({"style_dir": "a", "components_dir": "b"})");
+  ASSERT_EQ(chmod("quarn.json", 0), 0);
+  EXPECT_EQ(QuarnConfig::load(), QuarnConfig::defaults());
+}
+
+TEST_F(QuarnConfigFileTest, SaveWritesTheSerialisedTextThatLoadReadsBack) {
+  const QuarnConfig config = record("lib/\"odd\".ts", "c\xC3\xB6mponents", {});
+  ASSERT_TRUE(config.save().has_value());
+  EXPECT_EQ(read(), config.serialize());
+  EXPECT_EQ(QuarnConfig::load(), config);
+}
+
+TEST_F(QuarnConfigFileTest, SaveReplacesTheWholeOldContent) {
+  write(std::string(4096, ' ') + "{\"style_dir\": \"old\", \"components_dir\": \"old\"}");
+  const QuarnConfig config = QuarnConfig::defaults();
+  ASSERT_TRUE(config.save().has_value());
+  EXPECT_EQ(read(), config.serialize());
+}
+
+TEST_F(QuarnConfigFileTest, SaveCreatesTheFileReadableAndWritableForAllLessTheMask) {
+  // The mask can only be read by setting it; the process's own mask is put straight back.
+  const mode_t mask = umask(0);
+  umask(mask);
+  ASSERT_TRUE(QuarnConfig::defaults().save().has_value());
+  struct stat info {};
+  ASSERT_EQ(stat("quarn.json", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+}
+
+TEST_F(QuarnConfigFileTest, SaveInReadOnlyDirectoryYieldsTheBareOsError) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  ASSERT_EQ(chmod(temp_dir_.c_str(), 0500), 0);
+  const Status saved = QuarnConfig::defaults().save();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_EQ(saved.error().message, "Permission denied (os error 13)");
+  EXPECT_TRUE(saved.error().causes.empty());
+  EXPECT_FALSE(std::filesystem::exists("quarn.json"));
+}
+
+}  // namespace
+}  // namespace quarn
