@@ -1,0 +1,150 @@
+"""The quarn command line through the real binary: help and usage errors, their streams and
+exit statuses, and that none of them touches the working directory."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+from quarn_testing import QUARN, clean_env, run_quarn  # noqa: E402
+
+ABOUT = "High-performance Quarn aesthetic component injector"
+INIT_ABOUT = "Initialize Quarn in your project"
+ADD_ABOUT = "Add a component to your project"
+COMPONENT_HELP = "Name of the component (e.g., button, card)"
+OVERWRITE_HELP = "Overwrite existing files"
+
+# Help requests: arguments and a text the help of that level must show.
+HELP_REQUESTS = [
+    (["-h"], ABOUT),
+    (["--help"], ABOUT),
+    (["help"], ABOUT),
+    (["init", "-h"], INIT_ABOUT),
+    (["init", "--help"], INIT_ABOUT),
+    (["help", "init"], INIT_ABOUT),
+    (["add", "-h"], COMPONENT_HELP),
+    (["add", "--help"], COMPONENT_HELP),
+    (["add", "button", "--help"], COMPONENT_HELP),
+    (["help", "add"], COMPONENT_HELP),
+]
+
+# Usage errors: arguments and a word the parser's message must mention.
+USAGE_ERRORS = [
+    (["ad", "button"], "ad"),
+    (["initialize"], "initialize"),
+    (["-V"], "-V"),
+    (["--version"], "--version"),
+    (["add", "-x", "button"], "-x"),
+    (["add"], "COMPONENT"),
+    (["add", "-o"], "COMPONENT"),
+    (["add", "button", "card"], "card"),
+    (["init", "now"], "now"),
+    (["add", "button", "-o", "-o"], "overwrite"),
+    (["add", "-o", "--overwrite", "button"], "overwrite"),
+    (["add", "--overwrite=true", "button"], "overwrite"),
+    (["add", b"\xff\xfe"], "UTF-8"),
+    (["help", "ad"], "ad"),
+]
+
+
+def subcommand_line(help_text, name):
+    """The help line whose first word is `name`, or None."""
+    for line in help_text.splitlines():
+        words = line.split()
+        if words and words[0] == name:
+            return line
+    return None
+
+
+class CommandLineTest(unittest.TestCase):
+
+    def run_in_empty_dir(self, args):
+        """Runs quarn in a fresh empty directory and checks it is still empty afterwards."""
+        directory = tempfile.mkdtemp(prefix="quarn-cli-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        result = run_quarn(args, directory)
+        self.assertEqual(os.listdir(directory), [], "the working directory was touched")
+        return result
+
+    def help_of(self, *args):
+        result = self.run_in_empty_dir(list(args))
+        self.assertEqual(result.returncode, 0)
+        return result.stdout.decode()
+
+    def test_no_arguments_prints_top_level_help_on_stderr_with_status_2(self):
+        result = self.run_in_empty_dir([])
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn(ABOUT, result.stderr.decode())
+        self.assertNotIn("Error: ", result.stderr.decode())
+        self.assertEqual(result.stderr.decode(), self.help_of("--help"))
+
+    def test_help_requests_print_on_stdout_with_status_0(self):
+        for args, expected in HELP_REQUESTS:
+            with self.subTest(args=args):
+                result = self.run_in_empty_dir(args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                self.assertIn(expected, result.stdout.decode())
+
+    def test_each_level_has_one_help_text(self):
+        top = self.help_of("--help")
+        self.assertEqual(self.help_of("-h"), top)
+        self.assertEqual(self.help_of("help"), top)
+        add = self.help_of("add", "--help")
+        self.assertEqual(self.help_of("add", "-h"), add)
+        self.assertEqual(self.help_of("help", "add"), add)
+        init = self.help_of("init", "--help")
+        self.assertEqual(self.help_of("help", "init"), init)
+        self.assertEqual(len({top, add, init}), 3)
+
+    def test_usage_errors_print_on_stderr_with_status_2(self):
+        for args, mentioned in USAGE_ERRORS:
+            with self.subTest(args=args):
+                result = self.run_in_empty_dir(args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                err = result.stderr.decode(errors="replace")
+                self.assertIn(mentioned, err)
+                self.assertFalse(err.startswith("Error: "), "usage errors are not error reports")
+
+    def test_top_level_help_lists_init_add_help_in_order(self):
+        top = self.help_of("--help")
+        lines = [subcommand_line(top, name) for name in ("init", "add", "help")]
+        self.assertNotIn(None, lines, top)
+        self.assertIn(INIT_ABOUT, lines[0])
+        self.assertIn(ADD_ABOUT, lines[1])
+        positions = [top.index(line) for line in lines]
+        self.assertEqual(positions, sorted(positions))
+        self.assertNotIn("--version", top)
+        self.assertNotIn("-V", top)
+
+    def test_add_help_shows_component_and_overwrite(self):
+        for args in (["add", "--help"], ["help", "add"]):
+            with self.subTest(args=args):
+                help_text = self.help_of(*args)
+                self.assertIn(ADD_ABOUT, help_text)
+                component = [line for line in help_text.splitlines() if COMPONENT_HELP in line]
+                self.assertEqual(len(component), 1, help_text)
+                self.assertIn("COMPONENT", component[0])
+                overwrite = [line for line in help_text.splitlines() if OVERWRITE_HELP in line]
+                self.assertEqual(len(overwrite), 1, help_text)
+                self.assertIn("-o", overwrite[0])
+                self.assertIn("--overwrite", overwrite[0])
+
+    def test_usage_line_names_the_program_as_started(self):
+        directory = tempfile.mkdtemp(prefix="quarn-cli-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        renamed = os.path.join(directory, "qn")
+        os.symlink(os.path.abspath(QUARN), renamed)
+        result = subprocess.run([renamed, "add", "--help"], cwd=directory, env=clean_env(),
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("qn add", result.stdout.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()
