@@ -1,6 +1,30 @@
 #pragma once
 
+#include <curl/curl.h>
+
+#include "utils/error.h"
+
 namespace quarn {
+
+// The libcurl entry points the registry fetch uses. They are resolved at run time on the
+// first request, so that a process that makes none never loads libcurl and its many
+// dependencies.
+struct CurlApi {
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_url) url;
+  decltype(&curl_url_set) url_set;
+  decltype(&curl_url_cleanup) url_cleanup;
+  decltype(&curl_global_cleanup) global_cleanup;
+};
+
+// Loads and initialises libcurl on the first call; later calls give the same table, or
+// the same error when loading failed.
+Result<const CurlApi*> http_library();
 
 // Releases the HTTP library's process-wide state if a request ever loaded it.
 void shutdown_http_library();

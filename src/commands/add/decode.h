@@ -11,4 +11,8 @@ namespace quarn {
 // encoding; otherwise UTF-8. Malformed input becomes U+FFFD; decoding never fails.
 std::string decode_body(std::string_view body, std::optional<std::string_view> content_type);
 
+// The same for a body the caller gives up: a body that is already well-formed UTF-8 keeps
+// its buffer (less a UTF-8 byte-order mark), so a large download is not copied.
+std::string decode_owned_body(std::string body, std::optional<std::string_view> content_type);
+
 }  // namespace quarn

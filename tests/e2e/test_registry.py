@@ -1,0 +1,264 @@
+"""`quarn add` against a real registry on 127.0.0.1: what is asked for, which answers are
+taken, how bodies are decoded, and when the embedded copy serves instead."""
+
+import hashlib
+import os
+import shutil
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, free_port,  # noqa: E402
+                           template, write_config)
+
+EURO = "€".encode()
+REPLACEMENT = "\ufffd".encode()
+
+# Runs a command and prints the peak resident size of its children (kB, bytes on macOS).
+PEAK_MEMORY_LAUNCHER = (
+    "import resource, subprocess, sys\n"
+    "subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)\n"
+    "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
+
+
+def cut_short_by_length(handler):
+    """Declares more body than it sends, then closes the connection cleanly."""
+    handler.send_response(200)
+    handler.send_header("Content-Length", "1000")
+    handler.send_header("Connection", "close")
+    handler.end_headers()
+    handler.wfile.write(b"export const Partial = 1;\n")
+    handler.close_connection = True
+
+
+def reset_mid_body(handler):
+    """A body delimited by the end of the connection, which ends in a reset instead."""
+    handler.send_response(200)
+    handler.send_header("Connection", "close")
+    handler.end_headers()
+    handler.wfile.write(b"export const Partial = 1;\n" * 100)
+    handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    handler.connection.close()
+    handler.close_connection = True
+
+
+def closed_cleanly_mid_stream(handler):
+    """The same body ended by an orderly close: complete, as far as HTTP can tell."""
+    handler.send_response(200)
+    handler.send_header("Connection", "close")
+    handler.end_headers()
+    handler.wfile.write(b"export const Whole = 1;\n")
+    handler.close_connection = True
+
+
+class RegistryTestCase(ProjectTestCase):
+    def setUp(self):
+        super().setUp()
+        # `add button` runs npm: a stand-in that succeeds keeps the real one out.
+        bin_dir = tempfile.mkdtemp(prefix="quarn-npm-")
+        self.addCleanup(shutil.rmtree, bin_dir, True)
+        npm = os.path.join(bin_dir, "npm")
+        with open(npm, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(npm, 0o755)
+        self.env = clean_env(PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+
+    def add(self, name, registry_url, env=None):
+        write_config(self.dir, registry_url=registry_url)
+        result = self.quarn("add", name, "--overwrite", env=env or self.env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result
+
+    def component(self, name):
+        return self.read("components", "quarn", name + ".tsx")
+
+    def assert_embedded_copy_silently(self, name, result):
+        self.assertEqual(self.component(name), template("ui/%s.tsx" % name))
+        self.assertEqual(result.stderr, b"")
+        self.assertNotIn(b"registry", result.stdout.lower())
+        self.assertNotIn(b"fetch from", result.stdout.lower())
+
+
+class RegistryAnswers(RegistryTestCase):
+    def test_successful_body_is_written_verbatim(self):
+        bodies = {
+            "source": b"export const Card = () => null;\r\n\ttrailing  ",
+            "html error page": b"<!DOCTYPE html><html><body><h1>Oops</h1></body></html>",
+            "empty": b"",
+        }
+        for label, body in bodies.items():
+            with self.subTest(label), Registry({"/ui/card.tsx": (200, {}, body)}) as registry:
+                self.add("card", registry.url)
+                self.assertEqual(self.component("card"), body)
+
+    def test_other_success_statuses_are_taken(self):
+        with Registry({"/ui/card.tsx": (203, {}, b"non-authoritative")}) as registry:
+            self.add("card", registry.url)
+        self.assertEqual(self.component("card"), b"non-authoritative")
+
+    def test_failure_statuses_fall_back_to_the_embedded_copy(self):
+        for status in (404, 403, 500, 304):
+            with self.subTest(status), Registry(
+                    {"/ui/card.tsx": (status, {}, b"registry error page")}) as registry:
+                result = self.add("card", registry.url)
+                self.assertEqual(registry.requests, ["/ui/card.tsx"])
+                self.assert_embedded_copy_silently("card", result)
+
+    def test_redirect_is_followed(self):
+        routes = {"/ui/card.tsx": (302, {"Location": "/moved/card.tsx"}, b"see elsewhere"),
+                  "/moved/card.tsx": (200, {}, b"export const Moved = 1;\n")}
+        with Registry(routes) as registry:
+            self.add("card", registry.url)
+        self.assertEqual(registry.requests, ["/ui/card.tsx", "/moved/card.tsx"])
+        self.assertEqual(self.component("card"), b"export const Moved = 1;\n")
+
+    def test_endless_redirects_give_up_and_fall_back(self):
+        loop = (302, {"Location": "/ui/card.tsx"}, b"")
+        with Registry({"/ui/card.tsx": loop}) as registry:
+            result = self.add("card", registry.url)
+        self.assertEqual(len(registry.requests), 11)  # the first request and 10 redirects
+        self.assert_embedded_copy_silently("card", result)
+
+    def test_closed_port_falls_back(self):
+        result = self.add("card", "http://127.0.0.1:%d" % free_port())
+        self.assert_embedded_copy_silently("card", result)
+
+    def test_name_only_the_registry_has(self):
+        with Registry({"/ui/extra.tsx": (200, {}, b"export const Extra = 1;\n")}) as registry:
+            self.add("extra", registry.url)
+        self.assertEqual(self.component("extra"), b"export const Extra = 1;\n")
+
+
+class RequestUrl(RegistryTestCase):
+    def test_request_path_is_formed_from_the_name(self):
+        with Registry({"/ui/button.tsx": (200, {}, b"from registry")}) as registry:
+            self.add("button", registry.url)
+        self.assertEqual(registry.requests, ["/ui/button.tsx"])
+        self.assertEqual(self.component("button"), b"from registry")
+
+    def test_base_url_with_trailing_slash_gives_a_double_slash(self):
+        # Python's server folds a leading "//" in the path it reports, so the request
+        # line is read as sent.
+        request_lines = []
+
+        def answer(handler):
+            request_lines.append(handler.requestline)
+            handler.send_response(200)
+            handler.send_header("Content-Length", "12")
+            handler.end_headers()
+            handler.wfile.write(b"double slash")
+
+        with Registry({"/ui/button.tsx": answer}) as registry:
+            self.add("button", registry.url + "/")
+        self.assertEqual(request_lines, ["GET //ui/button.tsx HTTP/1.1"])
+        self.assertEqual(self.component("button"), b"double slash")
+
+    def test_base_url_path_is_kept(self):
+        with Registry({"/quarn/registry/main/ui/card.tsx": (200, {}, b"nested")}) as registry:
+            self.add("card", registry.url + "/quarn/registry/main")
+        self.assertEqual(self.component("card"), b"nested")
+
+    def test_no_registry_configured_sends_nothing(self):
+        with Registry({"/ui/card.tsx": (200, {}, b"never asked")}) as registry:
+            result = self.add("card", None)
+        self.assertEqual(registry.requests, [])
+        self.assert_embedded_copy_silently("card", result)
+
+    def test_base_url_without_scheme_is_not_guessed(self):
+        with Registry({"/ui/card.tsx": (200, {}, b"guessed")}) as registry:
+            result = self.add("card", registry.url[len("http://"):])
+        self.assertEqual(registry.requests, [])
+        self.assert_embedded_copy_silently("card", result)
+
+    def test_proxy_from_the_environment_is_used(self):
+        target = "http://registry.invalid/ui/card.tsx"
+        with Registry({target: (200, {}, b"through the proxy")}) as proxy:
+            self.add("card", "http://registry.invalid", env=dict(self.env, http_proxy=proxy.url))
+        self.assertEqual(proxy.requests, [target])
+        self.assertEqual(self.component("card"), b"through the proxy")
+
+
+class BodyDecoding(RegistryTestCase):
+    CASES = [
+        ("UTF-8 byte-order mark removed", {}, b"\xef\xbb\xbfexport const A = '\xc3\xa9';",
+         "export const A = 'é';".encode()),
+        ("UTF-16LE with byte-order mark", {}, b"\xff\xfe" + "const é = '€';".encode("utf-16-le"),
+         "const é = '€';".encode()),
+        ("UTF-16BE with byte-order mark", {}, b"\xfe\xff" + "const 😀 = 1;".encode("utf-16-be"),
+         "const 😀 = 1;".encode()),
+        ("windows-1252 charset", {"Content-Type": "text/plain; charset=windows-1252"},
+         b"price \x80 5", b"price " + EURO + b" 5"),
+        ("latin1 label means windows-1252", {"Content-Type": "text/plain; charset=latin1"},
+         b"\x80\xe9", EURO + "é".encode()),
+        ("unknown charset decodes as UTF-8", {"Content-Type": "text/plain; charset=x-nonsense"},
+         EURO, EURO),
+        ("malformed UTF-8 becomes U+FFFD", {}, b"a\xffb\xe2\x82c",
+         b"a" + REPLACEMENT + b"b" + REPLACEMENT + b"c"),
+        ("byte-order mark wins over charset",
+         {"Content-Type": "text/plain; charset=windows-1252"}, b"\xef\xbb\xbf" + EURO, EURO),
+    ]
+
+    def test_bodies_are_decoded_to_utf8(self):
+        for label, headers, body, expected in self.CASES:
+            with self.subTest(label), Registry({"/ui/card.tsx": (200, headers, body)}) as registry:
+                self.add("card", registry.url)
+                self.assertEqual(self.component("card"), expected)
+
+    def test_large_body_is_kept_whole_without_extra_copies(self):
+        size = 50 * 1024 * 1024
+        body = ("export const Big = 'é';\n" * (size // 25)).encode()
+        with Registry({"/ui/card.tsx": (200, {"Content-Type": "text/plain"}, body)}) as registry:
+            write_config(self.dir, registry_url=registry.url)
+            # Measured from a small launcher: a child forked from this process would count
+            # the memory this process holds as its own.
+            launched = subprocess.run([sys.executable, "-c", PEAK_MEMORY_LAUNCHER, QUARN, "add",
+                                       "card"], cwd=self.dir, env=self.env,
+                                      capture_output=True, check=True)
+        written = self.component("card")
+        self.assertEqual(len(written), len(body))
+        self.assertEqual(hashlib.sha256(written).digest(), hashlib.sha256(body).digest())
+        peak = int(launched.stdout) * (1 if sys.platform == "darwin" else 1024)
+        # The body once, plus the program and libcurl: a second copy would pass 2 x 50 MB.
+        self.assertLess(peak, len(body) + 40 * 1024 * 1024)
+
+
+class BrokenTransfers(RegistryTestCase):
+    def test_body_that_breaks_off_falls_back(self):
+        for label, route in (("Content-Length longer than the body", cut_short_by_length),
+                             ("connection reset mid-body", reset_mid_body)):
+            with self.subTest(label), Registry({"/ui/card.tsx": route}) as registry:
+                registry.server.handle_error = lambda *args: None
+                result = self.add("card", registry.url)
+                self.assertEqual(registry.requests, ["/ui/card.tsx"])
+                self.assert_embedded_copy_silently("card", result)
+
+    def test_body_ended_by_orderly_close_is_whole(self):
+        with Registry({"/ui/card.tsx": closed_cleanly_mid_stream}) as registry:
+            self.add("card", registry.url)
+        self.assertEqual(self.component("card"), b"export const Whole = 1;\n")
+
+    @unittest.skipUnless(shutil.which("openssl"), "needs the openssl command")
+    def test_untrusted_certificate_is_refused(self):
+        key = self.path("key.pem")
+        cert = self.path("cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
+                        "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cert], check=True, capture_output=True)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        registry = Registry({"/ui/card.tsx": (200, {}, b"over untrusted TLS")})
+        registry.server.socket = context.wrap_socket(registry.server.socket, server_side=True)
+        registry.server.handle_error = lambda *args: None
+        with registry:
+            result = self.add("card", registry.url.replace("http://", "https://"))
+        self.assertEqual(registry.requests, [])
+        self.assert_embedded_copy_silently("card", result)
+
+
+if __name__ == "__main__":
+    unittest.main()
