@@ -11,13 +11,10 @@
 namespace quarn {
 namespace {
 
-// The file-creation mask, read once (umask can only be read by setting it).
+// The file-creation mask (umask can only be read by setting it).
 mode_t creation_mask() {
-  static const mode_t mask = [] {
-    mode_t old = ::umask(022);
-    ::umask(old);
-    return old;
-  }();
+  mode_t mask = ::umask(022);
+  ::umask(mask);
   return mask;
 }
 

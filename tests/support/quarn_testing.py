@@ -80,8 +80,8 @@ class Registry:
     """A registry on 127.0.0.1 answering each path from a table of routes.
 
     A route maps a request path to (status, headers, body bytes) or to a callable taking
-    the request handler (for misbehaving servers). Every request path is recorded in
-    self.requests. Use as a context manager."""
+    the request handler (for misbehaving servers). Every request target, exactly as sent,
+    is recorded in self.requests. Use as a context manager."""
 
     def __init__(self, routes=None, default=(404, {}, b"not found")):
         self.routes = dict(routes or {})
@@ -93,7 +93,8 @@ class Registry:
             protocol_version = "HTTP/1.1"
 
             def do_GET(self):
-                registry.requests.append(self.path)
+                # The target exactly as sent: http.server folds a leading "//" in self.path.
+                registry.requests.append(self.requestline.split(" ")[1])
                 route = registry.routes.get(self.path, registry.default)
                 if callable(route):
                     route(self)
