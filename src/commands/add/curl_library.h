@@ -1,5 +1,8 @@
 #pragma once
 
+// The library found at run time may be older than these headers, so the options that
+// every version knows stay usable without deprecation warnings.
+#define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 
 #include "utils/error.h"

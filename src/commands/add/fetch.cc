@@ -118,16 +118,20 @@ Result<std::string> perform_get(const CurlApi& api, const std::string& url) {
   api.easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
   api.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   api.easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  // Plain HTTP and HTTPS only, also for redirects. An older libcurl that lacks the
-  // option still fetches.
+  // Plain HTTP and HTTPS only, also for redirects. The library is loaded at run time and
+  // may be older than these headers: when it does not know the named form, the bit-mask
+  // form that every version knows sets the same limit.
+  const long web_protocols = CURLPROTO_HTTP | CURLPROTO_HTTPS;
 #if CURL_AT_LEAST_VERSION(7, 85, 0)
-  api.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-#else
-  api.easy_setopt(easy, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-  api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS,
-                  static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  if (api.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+      api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK)
 #endif
+  {
+    if (api.easy_setopt(easy, CURLOPT_PROTOCOLS, web_protocols) != CURLE_OK ||
+        api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, web_protocols) != CURLE_OK) {
+      return fail("The HTTP library cannot limit requests to HTTP and HTTPS");
+    }
+  }
   api.easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
   api.easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
   api.easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
