@@ -20,3 +20,19 @@ build_and_test() {  # name, then extra CMake arguments
 }
 
 build_and_test gcc -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
+
+# The same suite built with clang under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Their own exit statuses keep a report from passing for quarn's status 1. The browser
+# test checks the templates, not the executable, and already ran above.
+(
+  export ASAN_OPTIONS=detect_leaks=1:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87
+  build_and_test asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+    -DQUARN_BROWSER_TESTS=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+)
+
+# A bounded fuzzing run of the configuration reader and the body decoder.
+echo "=== fuzz" >&2
+"$root/scripts/fuzz.sh" "${QUARN_FUZZ_SECONDS:-60}"

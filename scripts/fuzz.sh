@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and
+# runs each one for a bounded time on a scratch copy of its seed corpus; the committed
+# corpus is never written. Ends non-zero when a target crashes, leaks, times out or runs
+# out of memory; the input that did it is kept under build/fuzz/artifacts/.
+# Usage: scripts/fuzz.sh [seconds per target, default 60]
+set -euo pipefail
+seconds=${1:-60}
+# libFuzzer reads a time limit of 0 as no limit at all.
+case "$seconds" in '' | *[!0-9]* | 0*) echo "usage: $0 [seconds per target, at least 1]" >&2; exit 2 ;; esac
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build/fuzz"
+
+echo "=== fuzz: configure and build" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DQUARN_FUZZ=ON -DQUARN_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j 2 --target config_fuzzer decode_fuzzer
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarn-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+status=0
+for name in config decode; do
+  corpus="$scratch/$name"
+  artifacts="$build/artifacts/$name"
+  mkdir -p "$corpus" "$artifacts"
+  cp -R "$root/fuzz/corpus/$name/." "$corpus/"
+  echo "=== fuzz: ${name}_fuzzer for ${seconds} s" >&2
+  if ! "$build/fuzz/${name}_fuzzer" "$corpus" -dict="$root/fuzz/$name.dict" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" 2> "$scratch/$name.log"; then
+    tail -n 60 "$scratch/$name.log" >&2
+    echo "=== fuzz: ${name}_fuzzer FAILED; inputs kept in $artifacts" >&2
+    status=1
+  else
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$scratch/$name.log" >&2 || true
+  fi
+done
+exit "$status"

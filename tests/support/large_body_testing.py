@@ -1,0 +1,65 @@
+"""Large registry bodies, snapshots of a project tree and the temporary files that
+quarn's writes leave beside their targets."""
+
+import os
+import subprocess
+import sys
+
+TEMPORARY_PREFIX = ".quarn-write-"
+
+
+def large_body(size):
+    """`size` bytes of numbered ASCII source lines (valid UTF-8, no two lines alike)."""
+    line = b"// generated line %010d of a large component source ........\n"
+    width = len(line % 0)
+    lines = (line % i for i in range(size // width + 1))
+    return b"".join(lines)[:size - 1] + b"\n"
+
+
+def snapshot(root):
+    """Every entry under `root` by relative path: ("dir", mode) or ("file", mode, bytes)
+    or ("link", target)."""
+    tree = {}
+    for directory, subdirectories, files in os.walk(root):
+        for name in subdirectories + files:
+            path = os.path.join(directory, name)
+            relative = os.path.relpath(path, root)
+            info = os.lstat(path)
+            if os.path.islink(path):
+                tree[relative] = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                tree[relative] = ("dir", info.st_mode & 0o7777)
+            else:
+                with open(path, "rb") as f:
+                    tree[relative] = ("file", info.st_mode & 0o7777, f.read())
+    return tree
+
+
+def temporary_files(directory):
+    """Names of quarn's temporary write files in `directory`."""
+    try:
+        return sorted(n for n in os.listdir(directory) if n.startswith(TEMPORARY_PREFIX))
+    except FileNotFoundError:
+        return []
+
+
+# Spawns the command from a small interpreter and prints its exit status and peak
+# resident size. A child of the test process itself would not do: the kernel carries the
+# parent's high-water mark across fork and exec into the child's ru_maxrss.
+_MEASURE = """
+import os, sys
+null = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_RDWR, 0) for fd in (0, 1, 2)]
+pid = os.posix_spawn(sys.argv[1], sys.argv[1:], os.environ, file_actions=null)
+_, status, usage = os.wait4(pid, 0)
+print(os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024)
+"""
+
+
+def run_measuring_peak(args, cwd, env, timeout=120):
+    """Runs `args` (args[0] a path) with its output discarded; returns (exit status, peak
+    resident bytes)."""
+    result = subprocess.run([sys.executable, "-c", _MEASURE, *args], cwd=cwd, env=env,
+                            stdin=subprocess.DEVNULL, capture_output=True, check=True,
+                            timeout=timeout)
+    status, peak = result.stdout.split()
+    return int(status), int(peak)

@@ -1,0 +1,110 @@
+"""A forwarding HTTP proxy on 127.0.0.1 that records what it is asked for: absolute-form
+GET requests for plain HTTP and CONNECT tunnels for HTTPS. It forwards to loopback
+addresses only."""
+
+import http.client
+import http.server
+import select
+import socket
+import threading
+import urllib.parse
+
+LOOPBACK_HOSTS = ("127.0.0.1", "localhost", "::1")
+
+
+class RecordingProxy:
+    """self.requests lists (method, target) for each request, e.g. ("GET",
+    "http://127.0.0.1:5000/ui/x.tsx") or ("CONNECT", "127.0.0.1:5001"). Use as a context
+    manager; self.url is its address."""
+
+    def __init__(self):
+        self.requests = []
+        proxy = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                proxy.requests.append(("GET", self.path))
+                target = urllib.parse.urlsplit(self.path)
+                if target.scheme != "http" or target.hostname not in LOOPBACK_HOSTS:
+                    self.refuse(502)
+                    return
+                path = target.path + ("?" + target.query if target.query else "")
+                upstream = http.client.HTTPConnection(target.hostname, target.port or 80,
+                                                      timeout=30)
+                try:
+                    upstream.request("GET", path or "/", headers={"Host": target.netloc})
+                    response = upstream.getresponse()
+                    body = response.read()
+                except OSError:
+                    self.refuse(502)
+                    return
+                finally:
+                    upstream.close()
+                self.send_response(response.status)
+                for name, value in response.getheaders():
+                    if name.lower() not in ("content-length", "transfer-encoding",
+                                            "connection"):
+                        self.send_header(name, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_CONNECT(self):
+                proxy.requests.append(("CONNECT", self.path))
+                host, _, port = self.path.rpartition(":")
+                if host.strip("[]") not in LOOPBACK_HOSTS:
+                    self.refuse(403)
+                    return
+                try:
+                    upstream = socket.create_connection((host.strip("[]"), int(port)),
+                                                        timeout=30)
+                except (OSError, ValueError):
+                    self.refuse(502)
+                    return
+                self.send_response(200, "Connection established")
+                self.end_headers()
+                self.wfile.flush()
+                relay(self.connection, upstream)
+                self.close_connection = True
+
+            def refuse(self, status):
+                self.send_response(status)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def relay(client, upstream, idle_seconds=30):
+    """Copies bytes both ways until either side closes or nothing moves for a while."""
+    sockets = [client, upstream]
+    try:
+        while True:
+            readable, _, _ = select.select(sockets, [], [], idle_seconds)
+            if not readable:
+                return
+            for source in readable:
+                data = source.recv(65536)
+                if not data:
+                    return
+                (upstream if source is client else client).sendall(data)
+    except OSError:
+        return
+    finally:
+        upstream.close()

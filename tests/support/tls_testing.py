@@ -1,0 +1,87 @@
+"""Certificates made with the openssl command at test time, and an HTTPS registry on
+127.0.0.1 that records every TLS handshake it sees."""
+
+import os
+import shutil
+import ssl
+import subprocess
+
+from quarn_testing import Registry
+
+SYSTEM_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+
+
+def openssl_unavailable():
+    return None if shutil.which("openssl") else "the openssl command is not installed"
+
+
+def _openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+
+
+class Certificates:
+    """In `directory`: a test CA (ca.pem), a server certificate for IP 127.0.0.1 and DNS
+    localhost signed by it (server.pem), one signed by it for another name only
+    (othername.pem), a self-signed one for 127.0.0.1 (selfsigned.pem), each with its key
+    (*.key), and bundle.pem = the system bundle plus the test CA."""
+
+    def __init__(self, directory):
+        self.dir = directory
+        _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                 "-subj", "/CN=quarn test CA", "-keyout", "ca.key", "-out", "ca.pem",
+                 "-addext", "basicConstraints=critical,CA:TRUE",
+                 "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=directory)
+        self._signed("server", "subjectAltName=IP:127.0.0.1,DNS:localhost")
+        self._signed("othername", "subjectAltName=DNS:registry.invalid")
+        _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                 "-subj", "/CN=127.0.0.1", "-keyout", "selfsigned.key", "-out",
+                 "selfsigned.pem", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                 cwd=directory)
+        with open(SYSTEM_BUNDLE, "rb") as f:
+            system = f.read()
+        with open(self.path("ca.pem"), "rb") as f:
+            ca = f.read()
+        with open(self.path("bundle.pem"), "wb") as f:
+            f.write(system + (b"" if system.endswith(b"\n") else b"\n") + ca)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def _signed(self, name, extensions):
+        with open(self.path(name + ".ext"), "w") as f:
+            f.write(extensions + "\nbasicConstraints=CA:FALSE\n"
+                    "extendedKeyUsage=serverAuth\n")
+        _openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name,
+                 "-keyout", name + ".key", "-out", name + ".csr", cwd=self.dir)
+        _openssl("x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                 "-CAcreateserial", "-days", "2", "-extfile", name + ".ext",
+                 "-out", name + ".pem", cwd=self.dir)
+
+
+class TlsRegistry(Registry):
+    """Registry behind TLS with the certificate `name` of a Certificates. self.handshakes
+    lists "ok" or the server's error for each connection, in order."""
+
+    def __init__(self, certificates, name, routes=None, **kwargs):
+        super().__init__(routes, **kwargs)
+        self.handshakes = []
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(certificates.path(name + ".pem"),
+                                certificates.path(name + ".key"))
+        plain_accept = self.server.get_request
+
+        def accept():
+            connection, address = plain_accept()
+            connection.settimeout(20)  # a client that stalls mid-handshake cannot hang us
+            try:
+                wrapped = context.wrap_socket(connection, server_side=True)
+            except OSError as error:  # the server loop drops the connection
+                self.handshakes.append(str(error))
+                connection.close()
+                raise
+            self.handshakes.append("ok")
+            return wrapped, address
+
+        self.server.get_request = accept
+        self.url = "https://127.0.0.1:%d" % self.server.server_address[1]
