@@ -6,13 +6,14 @@ import http.client
 import http.server
 import select
 import socket
-import threading
 import urllib.parse
+
+from quarn_testing import LoopbackServer
 
 LOOPBACK_HOSTS = ("127.0.0.1", "localhost", "::1")
 
 
-class RecordingProxy:
+class RecordingProxy(LoopbackServer):
     """self.requests lists (method, target) for each request, e.g. ("GET",
     "http://127.0.0.1:5000/ui/x.tsx") or ("CONNECT", "127.0.0.1:5001"). Use as a context
     manager; self.url is its address."""
@@ -77,18 +78,7 @@ class RecordingProxy:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-
-    def __enter__(self):
-        self.thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.server.shutdown()
-        self.server.server_close()
+        LoopbackServer.__init__(self, Handler)
 
 
 def relay(client, upstream, idle_seconds=30):

@@ -76,7 +76,26 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Registry:
+class LoopbackServer:
+    """A threading HTTP server on 127.0.0.1 for `handler`, serving while used as a context
+    manager; self.url is its address."""
+
+    def __init__(self, handler):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Registry(LoopbackServer):
     """A registry on 127.0.0.1 answering each path from a table of routes.
 
     A route maps a request path to (status, headers, body bytes) or to a callable taking
@@ -111,15 +130,4 @@ class Registry:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-
-    def __enter__(self):
-        self.thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.server.shutdown()
-        self.server.server_close()
+        LoopbackServer.__init__(self, Handler)
