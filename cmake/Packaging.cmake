@@ -1,0 +1,49 @@
+# Install layout and packages. `cmake --install` puts quarn in <prefix>/bin; `cpack` in the
+# build directory makes a .tar.gz of that tree and, on Debian-like systems, a .deb.
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quarn)
+
+set(QUARN_PACKAGE_CONTACT "quarn maintainers <maintainers@quarn.invalid>" CACHE STRING
+    "Maintainer named in the packages")
+
+set(CPACK_PACKAGE_NAME quarn)
+set(CPACK_PACKAGE_VENDOR quarn)
+set(CPACK_PACKAGE_CONTACT "${QUARN_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Puts ready-made React + TypeScript + Tailwind CSS components into a web project")
+set(CPACK_PACKAGE_DESCRIPTION
+    "quarn init prepares a Next.js-style project; quarn add writes one component's source \
+file into it, from the registry named in quarn.json or from the copy built into the program, \
+and runs npm install for the packages the component imports.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_STRIP_FILES ON)
+
+if(APPLE)
+  set(CPACK_GENERATOR TGZ)
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps finds the libraries the executable links (libc6, libstdc++6, libgcc-s1).
+# libcurl is opened with dlopen on the first registry request, out of its sight, so its
+# package is named here, at the oldest version that has the URL API the fetch uses (older
+# protocol options are used when the library lacks the named ones).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(QUARN_CURL_LIBRARY MATCHES "gnutls")
+  set(quarn_curl_package libcurl3-gnutls)
+elseif(QUARN_CURL_LIBRARY MATCHES "nss")
+  set(quarn_curl_package libcurl3-nss)
+else()
+  set(quarn_curl_package libcurl4)
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${quarn_curl_package} (>= 7.62.0)")
+# HTTPS to the default registry needs the trust store; npm serves the four components that
+# have npm dependencies. Without either, quarn still works for the rest.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "npm")
+
+include(CPack)

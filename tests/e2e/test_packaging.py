@@ -1,0 +1,142 @@
+"""Install rules and packages of the build that made QUARN_BIN: `cmake --install`, the
+.tar.gz and the .deb made by CPack."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+from quarn_testing import QUARN, clean_env, template  # noqa: E402
+
+BUILD_DIR = os.path.dirname(os.path.abspath(QUARN))
+CPACK_CONFIG = os.path.join(BUILD_DIR, "CPackConfig.cmake")
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=300, **kwargs)
+
+
+def cache_value(name):
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            match = re.match(r"%s:[A-Z]+=(.*)$" % re.escape(name), line.rstrip("\n"))
+            if match:
+                return match.group(1)
+    return None
+
+
+def owning_package(path):
+    """The Debian package that ships the file, trying the path with and without /usr
+    (merged /usr makes both names reach the same file)."""
+    candidates = [path, path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path]
+    for candidate in candidates:
+        found = run(["dpkg-query", "-S", candidate])
+        if found.returncode == 0:
+            return found.stdout.split(":")[0].strip()
+    raise AssertionError("no package ships %s" % path)
+
+
+def linked_library_paths(binary):
+    """Absolute paths of the shared libraries the executable names, as the loader finds
+    them (the loader itself excluded)."""
+    listing = run(["ldd", binary])
+    if listing.returncode != 0:
+        raise AssertionError(listing.stderr)
+    return re.findall(r"=> (/\S+)", listing.stdout)
+
+
+def library_path(soname):
+    """Where the loader finds a library that the program opens at run time."""
+    listing = run(["/sbin/ldconfig", "-p"])
+    for line in listing.stdout.splitlines():
+        name, _, target = line.strip().partition(" => ")
+        if name.split(" ")[0] == soname:
+            return target.strip()
+    raise AssertionError("%s is not known to the loader" % soname)
+
+
+class PackagingTest(unittest.TestCase):
+    def setUp(self):
+        self.assertTrue(os.path.exists(CPACK_CONFIG),
+                        "%s is missing: the build does not include cmake/Packaging.cmake"
+                        % CPACK_CONFIG)
+        self.tmp = tempfile.mkdtemp(prefix="quarn-package-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+
+    def cpack(self, generator):
+        out = os.path.join(self.tmp, "out")
+        made = run(["cpack", "-G", generator, "--config", CPACK_CONFIG, "-B", out])
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        packages = [name for name in os.listdir(out) if name.startswith("quarn")]
+        self.assertEqual(len(packages), 1, packages)
+        return os.path.join(out, packages[0])
+
+    def assert_runs(self, program):
+        """The program prints its help and sets up a project on its own, away from the build
+        directory."""
+        shown = run([program, "--help"], env=clean_env())
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("Usage: quarn", shown.stdout)
+        project = os.path.join(self.tmp, "project")
+        os.makedirs(project)
+        done = run([program, "init"], cwd=project, env=clean_env())
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(os.path.join(project, "app", "globals.css"), "rb") as sheet:
+            self.assertEqual(sheet.read(), template("base/globals.css"))
+
+    def test_cmake_install_puts_the_built_program_in_the_prefix_bin(self):
+        prefix = os.path.join(self.tmp, "prefix")
+        done = run(["cmake", "--install", BUILD_DIR, "--prefix", prefix])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        installed = os.path.join(prefix, "bin", "quarn")
+        self.assertTrue(os.access(installed, os.X_OK), os.listdir(prefix))
+        with open(installed, "rb") as copy, open(QUARN, "rb") as built:
+            self.assertEqual(copy.read(), built.read())
+        self.assert_runs(installed)
+
+    def test_tarball_holds_bin_quarn(self):
+        tarball = self.cpack("TGZ")
+        self.assertTrue(tarball.endswith(".tar.gz"), tarball)
+        unpacked = os.path.join(self.tmp, "unpacked")
+        with tarfile.open(tarball) as archive:
+            programs = [m for m in archive.getmembers() if m.name.endswith("/bin/quarn")]
+            self.assertEqual(len(programs), 1, archive.getnames())
+            self.assertTrue(programs[0].mode & 0o111)
+            archive.extractall(unpacked)
+        self.assert_runs(os.path.join(unpacked, programs[0].name))
+
+    @unittest.skipUnless(shutil.which("dpkg-deb") and shutil.which("dpkg-shlibdeps"),
+                         "needs dpkg-deb and dpkg-shlibdeps (Debian's dpkg-dev)")
+    def test_deb_depends_on_every_package_the_program_loads(self):
+        deb = self.cpack("DEB")
+        fields = run(["dpkg-deb", "-f", deb, "Package", "Depends"]).stdout
+        self.assertIn("Package: quarn\n", fields)
+        depends_line = re.search(r"^Depends: (.*)$", fields, re.M)
+        self.assertIsNotNone(depends_line, fields)
+        depends = {}
+        for entry in depends_line.group(1).split(","):
+            name, _, version = entry.strip().partition(" ")
+            depends[name] = version
+        contents = run(["dpkg-deb", "-c", deb]).stdout
+        self.assertRegex(contents, r"\s\./usr/bin/quarn\n")
+
+        needed = {owning_package(path) for path in linked_library_paths(QUARN)}
+        curl = cache_value("QUARN_CURL_LIBRARY")
+        self.assertTrue(curl, "QUARN_CURL_LIBRARY is not in the CMake cache")
+        curl_package = owning_package(library_path(curl))
+        needed.add(curl_package)
+        self.assertLessEqual({"libc6", "libstdc++6", "libgcc-s1", "libcurl4"}, needed)
+        missing = needed - depends.keys()
+        self.assertFalse(missing, "not in Depends (%s): %s" % (depends_line.group(1), missing))
+        # The library opened at run time needs the URL API at least.
+        self.assertRegex(depends[curl_package], r"^\(>= 7\.\d+")
+
+
+if __name__ == "__main__":
+    unittest.main()
