@@ -30,7 +30,7 @@ bool resolve(void* library, const char* name, Function& function) {
 }
 
 Result<CurlApi> load_library() {
-  void* library = dlopen(QUARN_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(QUARN_CURL_LIBRARY, RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) {
     return fail("Failed to load " QUARN_CURL_LIBRARY ": " + last_dl_error());
   }
