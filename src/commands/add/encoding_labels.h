@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace quarn {
+
+// How a body in a given encoding is turned into UTF-8.
+enum class Scheme { kUtf8, kUtf16Le, kUtf16Be, kReplacement, kUserDefined, kIconv };
+
+struct Encoding {
+  Scheme scheme;
+  // Names iconv may know the encoding by, tried in order: glibc and libiconv differ.
+  std::array<const char*, 3> iconv_names{};
+  // The windows-* code pages give their unassigned bytes 0x80-0x9F the C1 control of the
+  // same value, where iconv reports an invalid byte.
+  bool c1_for_unassigned = false;
+};
+
+// The encoding a charset label names, as browsers read labels (the WHATWG Encoding
+// Standard: case-insensitive, surrounding white space ignored), or nullptr.
+const Encoding* encoding_for_label(std::string_view label);
+
+}  // namespace quarn
