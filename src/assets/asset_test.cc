@@ -21,10 +21,10 @@ std::string read_template(const std::string& key) {
 
 TEST(AssetTable, HoldsTheFifteenTemplatesInKeyOrder) {
   const std::vector<std::string_view> expected = {
-      "base/globals.css",   "base/utils.ts",         "ui/badge.tsx",       "ui/button.tsx",
-      "ui/card.tsx",        "ui/flipcard.tsx",       "ui/form.tsx",        "ui/input.tsx",
-      "ui/marquee.tsx",     "ui/navbar.tsx",         "ui/sidebar.tsx",     "ui/spinner.tsx",
-      "ui/tabs.tsx",        "ui/theme-provider.tsx", "ui/theme-toggle.tsx"};
+      "base/globals.css", "base/utils.ts",         "ui/badge.tsx",       "ui/button.tsx",
+      "ui/card.tsx",      "ui/flipcard.tsx",       "ui/form.tsx",        "ui/input.tsx",
+      "ui/marquee.tsx",   "ui/navbar.tsx",         "ui/sidebar.tsx",     "ui/spinner.tsx",
+      "ui/tabs.tsx",      "ui/theme-provider.tsx", "ui/theme-toggle.tsx"};
   std::vector<std::string_view> keys;
   for (std::size_t i = 0; i < kAssetCount; ++i) keys.push_back(kAssetTable[i].key);
   EXPECT_EQ(keys, expected);
@@ -56,11 +56,22 @@ TEST(AssetGet, NormalisesBackslashesOnly) {
 }
 
 TEST(AssetGet, MissesEverythingThatIsNotAKeyExactly) {
-  const char* misses[] = {
-      "",           "ui",          "ui/",           "base",           "ui/Button.tsx",
-      "UI/button.tsx", "./ui/button.tsx", "/ui/button.tsx", "ui//button.tsx", "ui/button.tsx ",
-      "ui/button",  "ui/button.ts", "ui/theme",     "app/globals.css", "ui/zz.tsx",
-      "ui/buttonVariants.tsx"};
+  const char* misses[] = {"",
+                          "ui",
+                          "ui/",
+                          "base",
+                          "ui/Button.tsx",
+                          "UI/button.tsx",
+                          "./ui/button.tsx",
+                          "/ui/button.tsx",
+                          "ui//button.tsx",
+                          "ui/button.tsx ",
+                          "ui/button",
+                          "ui/button.ts",
+                          "ui/theme",
+                          "app/globals.css",
+                          "ui/zz.tsx",
+                          "ui/buttonVariants.tsx"};
   for (const char* path : misses) EXPECT_FALSE(Asset::get(path)) << '"' << path << '"';
 }
 

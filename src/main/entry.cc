@@ -49,7 +49,9 @@ Status start_runtime() {
   return {};
 }
 
-void stop_runtime() { shutdown_http_library(); }
+void stop_runtime() {
+  shutdown_http_library();
+}
 
 Status dispatch(Commands command) {
   return std::visit(

@@ -32,9 +32,15 @@ std::string opening_sequence(const StyledPiece& piece) {
 
 }  // namespace
 
-StyledPiece colored(std::string text, Color color) { return {std::move(text), color, {}}; }
-StyledPiece bold(std::string text) { return {std::move(text), {}, Emphasis::kBold}; }
-StyledPiece dimmed(std::string text) { return {std::move(text), {}, Emphasis::kDimmed}; }
+StyledPiece colored(std::string text, Color color) {
+  return {std::move(text), color, {}};
+}
+StyledPiece bold(std::string text) {
+  return {std::move(text), {}, Emphasis::kBold};
+}
+StyledPiece dimmed(std::string text) {
+  return {std::move(text), {}, Emphasis::kDimmed};
+}
 
 std::string render(const StyledPiece& piece, bool color_on) {
   if (!color_on || (piece.color == Color::kNone && piece.emphasis == Emphasis::kNone)) {
@@ -70,7 +76,9 @@ bool color_enabled() {
   return enabled;
 }
 
-std::string paint(const StyledPiece& piece) { return render(piece, color_enabled()); }
+std::string paint(const StyledPiece& piece) {
+  return render(piece, color_enabled());
+}
 
 void print_line(std::string_view line) {
   std::string text(line);

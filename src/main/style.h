@@ -6,8 +6,15 @@
 namespace quarn {
 
 // ANSI select-graphic-rendition codes of the colours and styles the status lines use.
-enum class Color { kNone = 0, kRed = 31, kGreen = 32, kYellow = 33, kBrightGreen = 92,
-                   kBrightBlue = 94, kBrightCyan = 96 };
+enum class Color {
+  kNone = 0,
+  kRed = 31,
+  kGreen = 32,
+  kYellow = 33,
+  kBrightGreen = 92,
+  kBrightBlue = 94,
+  kBrightCyan = 96
+};
 enum class Emphasis { kNone = 0, kBold = 1, kDimmed = 2 };
 
 // A text with an optional colour or emphasis.

@@ -9,7 +9,9 @@ Error Error::from_os(int code) {
   return Error(std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")");
 }
 
-Error Error::last_os_error() { return from_os(errno); }
+Error Error::last_os_error() {
+  return from_os(errno);
+}
 
 Error Error::context(std::string outer) && {
   Error wrapped(std::move(outer));

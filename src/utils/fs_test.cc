@@ -129,9 +129,12 @@ TEST(ParentDirectory, IsTheDirectoryPartOfThePath) {
     const char* path;
     const char* parent;
   };
-  const Case cases[] = {{"utils.ts", ""},           {"lib/utils.ts", "lib"},
-                        {"a/b/c.ts", "a/b"},        {"a//b.ts", "a"},
-                        {"/x.ts", "/"},             {"/tmp/x", "/tmp"},
+  const Case cases[] = {{"utils.ts", ""},
+                        {"lib/utils.ts", "lib"},
+                        {"a/b/c.ts", "a/b"},
+                        {"a//b.ts", "a"},
+                        {"/x.ts", "/"},
+                        {"/tmp/x", "/tmp"},
                         {"components/quarn/", "components/quarn"}};
   for (const Case& c : cases) EXPECT_EQ(parent_directory(c.path), c.parent) << c.path;
 }
