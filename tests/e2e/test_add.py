@@ -1,8 +1,8 @@
 """quarn add without a registry: embedded components, the existence check, target paths
 and the package table, with a stand-in npm that records its arguments."""
 
-import json
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -24,7 +24,7 @@ class AddTest(ProjectTestCase):
     def setUp(self):
         super().setUp()
         self.bin = tempfile.mkdtemp(prefix="quarn-npm-")
-        self.addCleanup(__import__("shutil").rmtree, self.bin, True)
+        self.addCleanup(shutil.rmtree, self.bin, True)
         self.npm_log = os.path.join(self.bin, "calls")
         with open(os.path.join(self.bin, "npm"), "w") as f:
             f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >> %s\n'
