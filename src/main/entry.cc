@@ -14,19 +14,14 @@
 #include "commands/init/init.h"
 #include "main/cli.h"
 #include "main/error_report.h"
+#include "utils/fs.h"
 
 namespace quarn {
 namespace {
 
+// Nothing is left to report a failure of the report itself to.
 void write_stderr(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
+  (void)write_all(STDERR_FILENO, text);
 }
 
 // Process-wide start-up before anything else runs. A closed standard output must surface

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "utils/fs.h"
 #include "utils/utf8.h"
 
 namespace quarn {
@@ -83,15 +83,8 @@ std::string paint(const StyledPiece& piece) {
 void print_line(std::string_view line) {
   std::string text(line);
   text += '\n';
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // closed or broken: the line is informational only
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  // A closed or broken standard output is ignored: the line is informational only.
+  (void)write_all(STDOUT_FILENO, text);
 }
 
 }  // namespace quarn

@@ -37,18 +37,6 @@ Result<std::string> resolve_links(std::string path) {
   return fail(Error::from_os(ELOOP));
 }
 
-Status write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(Error::last_os_error());
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 }  // namespace
 
 bool path_exists(const std::string& path) {
@@ -81,6 +69,18 @@ Status create_directories(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
   return fail(Error::from_os(code));
+}
+
+Status write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(Error::last_os_error());
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
 }
 
 Result<std::string> read_file(const std::string& path) {

@@ -17,6 +17,9 @@ std::string parent_directory(const std::string& path);
 // Creates `path` and every missing ancestor; existing directories are fine.
 Status create_directories(const std::string& path);
 
+// Writes all of `content` to the open descriptor `fd`, retrying short and interrupted writes.
+Status write_all(int fd, std::string_view content);
+
 // Reads the whole file.
 Result<std::string> read_file(const std::string& path);
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "utils/ascii.h"
+
 namespace quarn {
 namespace {
 
@@ -90,10 +92,6 @@ const std::array<LabelledEncoding, 40>& labelled_encodings() {
 
 bool is_label_whitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace

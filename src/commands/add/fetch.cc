@@ -8,6 +8,7 @@
 
 #include "commands/add/curl_library.h"
 #include "commands/add/decode.h"
+#include "utils/ascii.h"
 
 namespace quarn {
 namespace {
@@ -21,13 +22,8 @@ bool is_success(long status) {
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() &&
+         equals_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view trim_header_value(std::string_view value) {
