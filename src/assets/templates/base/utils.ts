@@ -1,4 +1,3 @@
-// @ts-nocheck
 import { clsx, type ClassValue } from "clsx"
 import { twMerge } from "tailwind-merge"
 

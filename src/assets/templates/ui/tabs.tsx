@@ -1,4 +1,3 @@
-// @ts-nocheck
 "use client";
 import * as React from "react"
 import * as TabsPrimitive from "@radix-ui/react-tabs"

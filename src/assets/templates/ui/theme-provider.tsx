@@ -1,4 +1,3 @@
-// @ts-nocheck
 "use client";
 
 import { ThemeProvider as NextThemesProvider, type ThemeProviderProps } from "next-themes"
