@@ -9,17 +9,26 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from quarn_testing import ProjectTestCase, QUARN, clean_env, template  # noqa: E402
+from quarn_testing import (  # noqa: E402
+    ProjectTestCase, QUARN, clean_env, template, write_config)
 
 START = "🚀 Initializing Quarn...\n"
 CONFIG_CREATED = "✔ Created quarn.json\n"
 ALREADY = "ℹ Quarn is already initialized.\n"
 SHEET_CREATED = "✔ Created app/globals.css (Quarn Design Tokens)\n"
 DONE = "\n✨ Quarn initialized successfully!\n"
+# The sheet create-next-app writes: the project's own, without quarn's tokens.
+PROJECT_SHEET = (b'@import "tailwindcss";\n\n:root {\n  --background: #ffffff;\n'
+                 b'  --foreground: #171717;\n}\n')
 
 
 def helper_line(path):
     return "✔ Created %s\n" % path
+
+
+def sheet_notice(path):
+    return ("ℹ %s already exists and was left untouched: merge Quarn's design tokens into it "
+            "(see the README).\n" % path)
 
 
 def as_nobody():
@@ -70,11 +79,46 @@ class InitTest(ProjectTestCase):
         config_before = self.read("quarn.json")
         result = self.quarn("init")
         self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stdout.decode(),
-                         START + ALREADY + helper_line("lib/utils.ts") + DONE)
+        self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
+            "lib/utils.ts") + sheet_notice("app/globals.css") + DONE)
         self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
         self.assertEqual(self.read("app", "globals.css"), b"/* mine */\n")
         self.assertEqual(self.read("quarn.json"), config_before)
+
+    def test_existing_sheet_is_kept_and_a_notice_says_when_it_lacks_the_tokens(self):
+        merged = PROJECT_SHEET + template("base/globals.css")
+        cases = [
+            # (what is at app/globals.css, notice expected)
+            ("quarn's own sheet", template("base/globals.css"), False),
+            ("quarn's tokens merged into the project's", merged, False),
+            ("the project's own sheet", PROJECT_SHEET, True),
+            ("an empty file", b"", True),
+            ("a directory, which cannot be read", None, True),
+        ]
+        for name, content, notice in cases:
+            with self.subTest(name):
+                self.setUp()
+                os.makedirs(self.path("app", "globals.css" if content is None else ""))
+                if content is not None:
+                    with open(self.path("app", "globals.css"), "wb") as f:
+                        f.write(content)
+                result = self.quarn("init")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode(), START + CONFIG_CREATED + helper_line(
+                    "lib/utils.ts") + (sheet_notice("app/globals.css") if notice else "") + DONE)
+                if content is not None:
+                    self.assertEqual(self.read("app", "globals.css"), content)
+                else:
+                    self.assertEqual(os.listdir(self.path("app", "globals.css")), [])
+
+    def test_sheet_notice_is_one_yellow_line(self):
+        os.mkdir(self.path("app"))
+        with open(self.path("app", "globals.css"), "wb") as f:
+            f.write(PROJECT_SHEET)
+        result = self.quarn("init", env=clean_env(CLICOLOR_FORCE="1"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        notice = "\x1b[33m" + sheet_notice("app/globals.css")[:-1] + "\x1b[0m\n"
+        self.assertIn("\n" + notice + "\n\x1b[92m✨", result.stdout.decode())
 
     def test_configured_helper_paths(self):
         cases = [
@@ -107,6 +151,52 @@ class InitTest(ProjectTestCase):
                 self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
                 if name == "invalid json":
                     self.assertEqual(self.read("quarn.json"), b"{not json")
+
+    def test_src_layout_puts_everything_under_src(self):
+        # create-next-app --src-dir: src/app with the project's sheet, no root app/.
+        os.makedirs(self.path("src", "app"))
+        with open(self.path("src", "app", "globals.css"), "wb") as f:
+            f.write(PROJECT_SHEET)
+        result = self.quarn("init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(), START + CONFIG_CREATED + helper_line(
+            "src/lib/utils.ts") + sheet_notice("src/app/globals.css") + DONE)
+        self.assertTrue(self.default_config_text().startswith(
+            '{\n  "style_dir": "src/lib/utils.ts",\n'
+            '  "components_dir": "src/components/quarn",\n  "registry_url": "https://'))
+        self.assertEqual(self.read("src", "lib", "utils.ts"), template("base/utils.ts"))
+        self.assertEqual(self.read("src", "app", "globals.css"), PROJECT_SHEET)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["quarn.json", "src"])
+
+        # With the project's sheet deleted, quarn's own goes to src/app.
+        os.remove(self.path("src", "app", "globals.css"))
+        result = self.quarn("init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
+            "src/lib/utils.ts") + "✔ Created src/app/globals.css (Quarn Design Tokens)\n" + DONE)
+        self.assertEqual(self.read("src", "app", "globals.css"), template("base/globals.css"))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["quarn.json", "src"])
+
+    def test_layout_decides_the_sheet_and_an_existing_config_the_helper(self):
+        cases = [
+            # (directories made first, sheet expected at, root entries afterwards)
+            (["src/app"], "src/app/globals.css", ["lib", "quarn.json", "src"]),
+            (["src/app", "app"], "app/globals.css", ["app", "lib", "quarn.json", "src"]),
+            (["src"], "app/globals.css", ["app", "lib", "quarn.json", "src"]),
+        ]
+        for directories, sheet, entries in cases:
+            with self.subTest(directories=directories):
+                self.setUp()
+                for directory in directories:
+                    os.makedirs(self.path(directory))
+                write_config(self.dir)  # lib/utils.ts and components/quarn, as it was
+                result = self.quarn("init")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
+                    "lib/utils.ts") + "✔ Created %s (Quarn Design Tokens)\n" % sheet + DONE)
+                self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
+                self.assertEqual(self.read(sheet), template("base/globals.css"))
+                self.assertEqual(sorted(os.listdir(self.dir)), entries)
 
     def test_dangling_link_counts_as_missing_config(self):
         os.symlink("elsewhere.json", self.path("quarn.json"))

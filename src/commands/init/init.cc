@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "assets/asset.h"
+#include "commands/init/layout.h"
 #include "config/quarn_config.h"
 #include "main/style.h"
 #include "utils/fs.h"
@@ -14,7 +15,7 @@ namespace quarn::init {
 namespace {
 
 constexpr const char* kConfigFile = "quarn.json";
-constexpr const char* kStyleSheetTarget = "app/globals.css";
+constexpr const char* kStyleSheet = "app/globals.css";
 
 void print_created(std::string_view rest) {
   print_line(paint(colored("✔ Created", Color::kGreen)) + std::string(rest));
@@ -32,12 +33,17 @@ Status write_with_directories(const std::string& target, std::string_view conten
   return write_file_atomically(target, content);
 }
 
-Status ensure_config() {
+// `source_root` ("src/" or "") leads the paths of a configuration created here, so that
+// the helper lands where the project's `@/` alias points.
+Status ensure_config(const std::string& source_root) {
   if (path_exists(kConfigFile)) {
     print_line(paint(colored("ℹ Quarn is already initialized.", Color::kYellow)));
     return {};
   }
-  if (Status saved = QuarnConfig::defaults().save(); !saved) return saved;
+  QuarnConfig config = QuarnConfig::defaults();
+  config.style_dir = source_root + config.style_dir;
+  config.components_dir = source_root + config.components_dir;
+  if (Status saved = config.save(); !saved) return saved;
   print_created(" quarn.json");
   return {};
 }
@@ -53,14 +59,28 @@ Status write_helper(const QuarnConfig& config) {
   return {};
 }
 
-Status write_style_sheet() {
+// The project's own sheet stays untouched, but without quarn's tokens every component
+// renders without its borders, shadows and colours: say so rather than report a complete
+// set-up. A sheet that cannot be read cannot be shown to hold them, so it gets the notice.
+void report_existing_sheet(const std::string& target) {
+  Result<std::string> existing = read_file(target);
+  if (existing && holds_design_tokens(*existing)) return;
+  print_line(paint(colored("ℹ " + target +
+                               " already exists and was left untouched: merge Quarn's design "
+                               "tokens into it (see the README).",
+                           Color::kYellow)));
+}
+
+Status write_style_sheet(const std::string& target) {
   auto sheet = template_text("base/globals.css");
   if (!sheet) return fail(std::move(sheet.error()));
-  if (!*sheet || path_exists(kStyleSheetTarget)) return {};
-  if (Status written = write_with_directories(kStyleSheetTarget, **sheet); !written) {
-    return written;
+  if (!*sheet) return {};
+  if (path_exists(target)) {
+    report_existing_sheet(target);
+    return {};
   }
-  print_created(" app/globals.css (Quarn Design Tokens)");
+  if (Status written = write_with_directories(target, **sheet); !written) return written;
+  print_created(" " + target + " (Quarn Design Tokens)");
   return {};
 }
 
@@ -68,10 +88,13 @@ Status write_style_sheet() {
 
 Status handle() {
   print_line(paint(colored("🚀 Initializing Quarn...", Color::kBrightCyan)));
-  if (Status ready = ensure_config(); !ready) return ready;
+  // Decided before anything is written: a helper configured under app/ must not turn a
+  // src-layout project into a root-layout one halfway through.
+  const std::string source_root = uses_src_layout(".") ? "src/" : "";
+  if (Status ready = ensure_config(source_root); !ready) return ready;
   const QuarnConfig config = QuarnConfig::load();
   if (Status helper = write_helper(config); !helper) return helper;
-  if (Status sheet = write_style_sheet(); !sheet) return sheet;
+  if (Status sheet = write_style_sheet(source_root + kStyleSheet); !sheet) return sheet;
   print_line("\n" + paint(colored("✨ Quarn initialized successfully!", Color::kBrightGreen)));
   return {};
 }
