@@ -1,6 +1,8 @@
-// Drives the fixture page in headless Chromium and checks the components' look and behaviour
+// Drives the test page in headless Chromium and checks the components' look and behaviour
 // from computed styles. Usage: node check.mjs <base-url> <artifacts-dir>
-// Run from the fixture project so that playwright-core resolves from its node_modules.
+// playwright-core must resolve from a node_modules beside or above this file.
+// Styles are polled until they hold or a deadline passes, never read after a fixed wait:
+// the components animate their colours, borders and shadows with CSS transitions.
 import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -77,26 +79,51 @@ async function styleOf(locator) {
 
 const px = (value) => parseFloat(value);
 const sides = ["top", "right", "bottom", "left"];
+const POLL_MS = 50;
+const DEADLINE_MS = 5000;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Thick border on every side and a hard shadow (offset, no blur) in the expected colour.
-async function checkBoxLook(name, locator, { shadow, borderColor, shadowColor }) {
-  const s = await styleOf(locator);
-  for (const side of sides) {
-    check(px(s[`border-${side}-width`]) >= 2, `${name}: ${side} border ${s[`border-${side}-width`]}, want >= 2px`);
+// Reads `read()` until `done(value)` holds or the deadline passes; returns the last value.
+async function poll(read, done, deadlineMs = DEADLINE_MS) {
+  const deadline = Date.now() + deadlineMs;
+  let value = await read();
+  while (!done(value) && Date.now() < deadline) {
+    await sleep(POLL_MS);
+    value = await read();
   }
-  check(s["border-top-style"] === "solid", `${name}: border style ${s["border-top-style"]}, want solid`);
+  return value;
+}
+
+// Thick border on every side and a hard shadow (offset, no blur) in the expected colour:
+// what is wrong with style `s`, as messages.
+function boxLookProblems(name, s, { shadow, borderColor, shadowColor }) {
+  const problems = [];
+  const expect = (condition, message) => condition || problems.push(message);
+  for (const side of sides) {
+    expect(px(s[`border-${side}-width`]) >= 2, `${name}: ${side} border ${s[`border-${side}-width`]}, want >= 2px`);
+  }
+  expect(s["border-top-style"] === "solid", `${name}: border style ${s["border-top-style"]}, want solid`);
   if (borderColor) {
-    check(s["border-top-color"] === borderColor, `${name}: border colour ${s["border-top-color"]}, want ${borderColor}`);
+    expect(s["border-top-color"] === borderColor, `${name}: border colour ${s["border-top-color"]}, want ${borderColor}`);
   }
   const shadows = parseShadows(s["box-shadow"]);
-  check(shadows.every((sh) => sh.blur === 0), `${name}: blurred shadow in "${s["box-shadow"]}"`);
+  expect(shadows.every((sh) => sh.blur === 0), `${name}: blurred shadow in "${s["box-shadow"]}"`);
   if (shadow) {
     const hard = shadows.filter((sh) => (sh.x > 0 || sh.y > 0) && sh.blur === 0 && !sh.inset);
-    check(hard.length > 0, `${name}: no hard offset shadow in "${s["box-shadow"]}"`);
+    expect(hard.length > 0, `${name}: no hard offset shadow in "${s["box-shadow"]}"`);
     if (shadowColor && hard.length > 0) {
-      check(hard[0].color === shadowColor, `${name}: shadow colour ${hard[0].color}, want ${shadowColor}`);
+      expect(hard[0].color === shadowColor, `${name}: shadow colour ${hard[0].color}, want ${shadowColor}`);
     }
   }
+  return problems;
+}
+
+// Checks the look once any transition towards it has had time to end.
+async function checkBoxLook(name, locator, expected) {
+  const s = await poll(() => styleOf(locator), (style) => boxLookProblems(name, style, expected).length === 0);
+  const problems = boxLookProblems(name, s, expected);
+  for (const problem of problems) check(false, problem);
+  if (problems.length === 0) check(true, `${name} look`);
   return s;
 }
 
@@ -130,16 +157,18 @@ try {
   });
 
   await page.goto(baseUrl, { waitUntil: "load" });
-  await page.getByTestId("hydrated").waitFor({ state: "attached", timeout: 30000 });
+  await page.locator('body[data-hydrated="true"]').waitFor({ state: "attached", timeout: 30000 });
 
   const html = page.locator("html");
   const body = page.locator("body");
   const hasDark = () => html.evaluate((el) => el.classList.contains("dark"));
   const bodyBackground = () => body.evaluate((el) => getComputedStyle(el).backgroundColor);
+  const settledBackground = (want) => poll(bodyBackground, (color) => color === want);
 
   // Light theme (system preference light, nothing stored yet).
   check(!(await hasDark()), "html carries 'dark' before any toggle in a light system theme");
-  check((await bodyBackground()) === WHITE, `light page background ${await bodyBackground()}, want ${WHITE}`);
+  const lightBackground = await settledBackground(WHITE);
+  check(lightBackground === WHITE, `light page background ${lightBackground}, want ${WHITE}`);
 
   const badge = await checkBoxLook("Badge", page.getByTestId("badge"), { borderColor: BLACK });
   check(badge["background-color"] === PURPLE, `Badge fill ${badge["background-color"]}, want ${PURPLE}`);
@@ -176,7 +205,7 @@ try {
     check(px(spinner[`border-${side}-width`]) >= 4, `Spinner ${side} border width ${spinner[`border-${side}-width`]}`);
   }
 
-  await page.screenshot({ path: path.join(artifactsDir, "light.png"), fullPage: true });
+  await page.screenshot({ path: path.join(artifactsDir, "light.png"), fullPage: true, animations: "disabled" });
 
   // Theme toggle: one press gives dark, the next one light again.
   const toggle = page.getByRole("button", { name: "Toggle theme" });
@@ -186,17 +215,9 @@ try {
     (await sun.boundingBox())?.width ?? 0,
     (await moon.boundingBox())?.width ?? 0,
   ];
-  const waitForIcons = async (sunShown) => {
-    const deadline = Date.now() + 5000;
-    let widths = await iconWidths();
-    while (Date.now() < deadline) {
-      widths = await iconWidths();
-      const [sunWidth, moonWidth] = widths;
-      if (sunShown ? sunWidth > 10 && moonWidth < 1 : sunWidth < 1 && moonWidth > 10) break;
-      await page.waitForTimeout(100);
-    }
-    return widths;
-  };
+  const waitForIcons = (sunShown) =>
+    poll(iconWidths, ([sunWidth, moonWidth]) =>
+      sunShown ? sunWidth > 10 && moonWidth < 1 : sunWidth < 1 && moonWidth > 10);
 
   let [sunWidth, moonWidth] = await waitForIcons(true);
   check(sunWidth > 10 && moonWidth < 1, `light theme icons: sun ${sunWidth}px, moon ${moonWidth}px; want sun only`);
@@ -205,7 +226,8 @@ try {
   await page.waitForFunction(() => document.documentElement.classList.contains("dark"), null, { timeout: 5000 })
     .catch(() => {});
   check(await hasDark(), "first toggle press did not put 'dark' on <html>");
-  check((await bodyBackground()) === BLACK, `dark page background ${await bodyBackground()}, want ${BLACK}`);
+  const darkBackground = await settledBackground(BLACK);
+  check(darkBackground === BLACK, `dark page background ${darkBackground}, want ${BLACK}`);
   [sunWidth, moonWidth] = await waitForIcons(false);
   check(sunWidth < 1 && moonWidth > 10, `dark theme icons: sun ${sunWidth}px, moon ${moonWidth}px; want moon only`);
 
@@ -216,17 +238,21 @@ try {
   await checkBoxLook("Button (dark)", page.getByTestId("button"), {
     shadow: true, borderColor: NEAR_WHITE, shadowColor: NEAR_WHITE,
   });
-  const heading = await page.locator("form h2").evaluate((el) => getComputedStyle(el).color);
+  const heading = await poll(
+    () => page.locator("form h2").evaluate((el) => getComputedStyle(el).color),
+    (color) => color === NEAR_WHITE,
+  );
   check(heading === NEAR_WHITE, `dark Form heading colour ${heading}, want ${NEAR_WHITE}`);
   await page.mouse.move(0, 0);
-  await page.waitForTimeout(400);
-  await page.screenshot({ path: path.join(artifactsDir, "dark.png"), fullPage: true });
+  // Transitions finished and infinite animations at their start: the same picture each run.
+  await page.screenshot({ path: path.join(artifactsDir, "dark.png"), fullPage: true, animations: "disabled" });
 
   await toggle.click();
   await page.waitForFunction(() => !document.documentElement.classList.contains("dark"), null, { timeout: 5000 })
     .catch(() => {});
   check(!(await hasDark()), "second toggle press left 'dark' on <html>");
-  check((await bodyBackground()) === WHITE, `page background after second press ${await bodyBackground()}`);
+  const backAgain = await settledBackground(WHITE);
+  check(backAgain === WHITE, `page background after second press ${backAgain}`);
   [sunWidth, moonWidth] = await waitForIcons(true);
   check(sunWidth > 10 && moonWidth < 1, `icons after second press: sun ${sunWidth}px, moon ${moonWidth}px`);
 
@@ -260,11 +286,7 @@ try {
   const flipcard = page.getByTestId("flipcard");
   const turningLayer = flipcard.locator(":scope > div > div");
   const rotation = () => turningLayer.evaluate((el) => new DOMMatrix(getComputedStyle(el).transform).m11);
-  const waitForRotation = async (m11) => {
-    const deadline = Date.now() + 5000;
-    while (Date.now() < deadline && Math.abs((await rotation()) - m11) > 0.01) await page.waitForTimeout(100);
-    return rotation();
-  };
+  const waitForRotation = (m11) => poll(rotation, (value) => Math.abs(value - m11) <= 0.01);
   check(Math.abs((await rotation()) - 1) < 0.01, "FlipCard does not start on its front");
   await flipcard.getByRole("button", { name: "</>" }).click();
   check(Math.abs((await waitForRotation(-1)) + 1) < 0.01, "FlipCard did not turn over");
@@ -281,7 +303,6 @@ try {
   check(!(await page.getByText("First panel").isVisible()), "first tab panel still shown after switching");
   const active = await tabsList.locator('[data-state="active"]').textContent();
   check(active === "Second", `active tab is "${active}", want "Second"`);
-  await page.waitForTimeout(500); // the trigger's border grows in with transition-all
   await checkBoxLook("active tab after switch", tabsList.locator('[data-state="active"]'), {});
 
   // Marquee: the track runs for `speed` seconds a cycle and pauses while hovered.
@@ -298,8 +319,7 @@ try {
   // at every point of its cycle.
   const strip = await page.getByTestId("marquee").boundingBox();
   await page.mouse.move(strip.x + strip.width / 4, strip.y + strip.height / 2);
-  await page.waitForTimeout(100);
-  marquee = await animation();
+  marquee = await poll(animation, (value) => value.state === "paused");
   check(marquee.state === "paused", `hovered Marquee is ${marquee.state}, want paused`);
   await page.mouse.move(0, 0);
 

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# End-to-end check of the embedded templates in a real Next.js + Tailwind CSS v4 project:
-# `quarn init` and `quarn add` for all thirteen components, `next build`, `next start`, then
-# check.mjs drives the page in headless Chromium.
+# quarn in a project as create-next-app 16.4 makes it, end to end (see README.md here):
+# npm ci; `quarn init` over the generated style sheet (kept byte for byte, one notice); the
+# sheet deleted and `quarn init` again; `quarn add` for every embedded component; then the
+# project's own checks (tsc --noEmit, eslint, next build) and check.mjs in headless Chromium
+# against `next start`.
 #
-# Usage: tests/browser/run.sh <quarn-binary> [artifacts-dir]
+# Usage: tests/browser/run.sh <quarn-binary> <root-app|src-app> [artifacts-dir]
 # Screenshots and logs go to the artifacts directory (default: $QUARN_BROWSER_ARTIFACTS, else
-# build/browser-artifacts in the repository). Needs node, npm (with its registry), and Chromium at
-# /usr/bin/chromium (or $QUARN_CHROMIUM).
+# build/browser-artifacts/<fixture> in the repository). Needs node, npm (with its registry),
+# and Chromium at /usr/bin/chromium (or $QUARN_CHROMIUM).
 set -euo pipefail
 
-if [ $# -lt 1 ]; then
-  echo "usage: $0 <quarn-binary> [artifacts-dir]" >&2
+if [ $# -lt 2 ]; then
+  echo "usage: $0 <quarn-binary> <root-app|src-app> [artifacts-dir]" >&2
   exit 2
 fi
 
@@ -21,18 +23,30 @@ if [ ! -x "$quarn" ]; then
   echo "not an executable: $1" >&2
   exit 2
 fi
-artifacts=${2:-${QUARN_BROWSER_ARTIFACTS:-$root/build/browser-artifacts}}
+fixture="$here/fixtures/$2"
+if [ ! -f "$fixture/package-lock.json" ]; then
+  echo "no such fixture: $2" >&2
+  exit 2
+fi
+artifacts=${3:-${QUARN_BROWSER_ARTIFACTS:-$root/build/browser-artifacts}/$2}
 mkdir -p "$artifacts"
 artifacts=$(cd "$artifacts" && pwd)
 templates="$root/src/assets/templates"
 
-components=(badge button card flipcard form input marquee navbar sidebar spinner tabs
-  theme-provider theme-toggle)
+# The layout the fixture was generated with: create-next-app --src-dir puts the app in src/.
+if [ -d "$fixture/src/app" ]; then src="src/"; else src=""; fi
+sheet="${src}app/globals.css"
+
+components=()
+for template in "$templates"/ui/*.tsx; do
+  components+=("$(basename "$template" .tsx)")
+done
 
 export NEXT_TELEMETRY_DISABLED=1
 export npm_config_audit=false npm_config_fund=false npm_config_update_notifier=false
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarn-browser.XXXXXX")
+project="$work/project"
 server_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then
@@ -45,16 +59,56 @@ cleanup() {
 trap cleanup EXIT
 
 step() { printf '\n== %s\n' "$*"; }
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# quarn's status lines, uncoloured whatever the caller's environment says.
+run_quarn() { env -u CLICOLOR_FORCE "$quarn" "$@"; }
+# Fails unless `actual` is exactly `expected`, showing the difference.
+expect_output() {
+  local what=$1 expected=$2 actual=$3
+  if [ "$actual" != "$expected" ]; then
+    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >&2 || true
+    fail "$what: output differs (< expected, > actual)"
+  fi
+}
 
-step "fixture project in $work"
-cp -R "$here/fixture/." "$work/"
-cp "$here/check.mjs" "$work/"
-cd "$work"
-rm -rf node_modules .next app/globals.css
+step "fixture $2 in $project"
+mkdir "$project"
+cp -R "$fixture/." "$project/"
+cp -R "$here/test-page/." "$project/${src}app/"
+cd "$project"
 npm ci --no-audit --no-fund
+cp "$sheet" "$work/generated.css"
 
-step "quarn init"
-"$quarn" init
+step "quarn init with the generated $sheet in place"
+output=$(run_quarn init) || fail "quarn init ended with status $?: $output"
+printf '%s\n' "$output"
+expect_output "first init" "🚀 Initializing Quarn...
+✔ Created quarn.json
+✔ Created ${src}lib/utils.ts
+ℹ $sheet already exists and was left untouched: merge Quarn's design tokens into it (see the README).
+
+✨ Quarn initialized successfully!" "$output"
+cmp "$work/generated.css" "$sheet" || fail "init changed the project's $sheet"
+if [ -n "$src" ]; then
+  for name in app lib components; do
+    [ ! -e "$name" ] || fail "init made a root-level $name/ in a src-layout project"
+  done
+fi
+
+step "quarn init again after deleting $sheet"
+rm "$sheet"
+output=$(run_quarn init) || fail "quarn init ended with status $?: $output"
+printf '%s\n' "$output"
+expect_output "second init" "🚀 Initializing Quarn...
+ℹ Quarn is already initialized.
+✔ Created ${src}lib/utils.ts
+✔ Created $sheet (Quarn Design Tokens)
+
+✨ Quarn initialized successfully!" "$output"
+
 # Embedded copies only: no registry request from the test.
 node -e '
   const fs = require("fs");
@@ -65,45 +119,60 @@ node -e '
 
 step "quarn add (${#components[@]} components)"
 for name in "${components[@]}"; do
-  "$quarn" add "$name"
+  run_quarn add "$name"
 done
 
-# The project must be built from exactly the templates in this tree (guards a stale binary).
-cmp "$templates/base/utils.ts" lib/utils.ts
-cmp "$templates/base/globals.css" app/globals.css
+# The project must hold exactly the templates of this tree (guards a stale binary).
+cmp "$templates/base/utils.ts" "${src}lib/utils.ts"
+cmp "$templates/base/globals.css" "$sheet"
 for name in "${components[@]}"; do
-  cmp "$templates/ui/$name.tsx" "components/quarn/$name.tsx"
+  cmp "$templates/ui/$name.tsx" "${src}components/quarn/$name.tsx"
 done
+
+step "tsc --noEmit"
+# Route types first, as create-next-app and next build make them: the layout uses them.
+./node_modules/.bin/next typegen
+./node_modules/.bin/tsc --noEmit
+
+step "eslint ."
+# The lint step has teeth only if this setup rejects what quarn must never write.
+probe=$({ echo "// @ts-nocheck"; cat "${src}lib/utils.ts"; } |
+  ./node_modules/.bin/eslint --stdin --stdin-filename "${src}lib/probe.ts" 2>&1 || true)
+grep -q "ban-ts-comment" <<<"$probe" || fail "eslint does not reject // @ts-nocheck: $probe"
+./node_modules/.bin/eslint .
 
 step "next build"
-npx next build 2>&1 | tee "$artifacts/next-build.log"
+./node_modules/.bin/next build 2>&1 | tee "$artifacts/next-build.log"
 
-port=$(node -e '
-  const server = require("net").createServer();
-  server.listen(0, "127.0.0.1", () => { console.log(server.address().port); server.close(); });
-')
-url="http://127.0.0.1:$port/"
-
-step "next start on $url"
-setsid ./node_modules/.bin/next start -H 127.0.0.1 -p "$port" >"$artifacts/next-start.log" 2>&1 &
+step "next start"
+# Port 0: the system picks a free port when next binds, and next prints it. Choosing a port
+# beforehand would race with anything else that binds one in between.
+setsid ./node_modules/.bin/next start -H 127.0.0.1 -p 0 >"$artifacts/next-start.log" 2>&1 &
 server_pid=$!
-ready=0
-for _ in $(seq 1 120); do
+url=""
+for _ in $(seq 1 240); do
   if ! kill -0 "$server_pid" 2>/dev/null; then
-    echo "next start exited early; its log:" >&2
     cat "$artifacts/next-start.log" >&2
-    exit 1
+    fail "next start exited early"
   fi
-  if node -e 'fetch(process.argv[1]).then((r) => process.exit(r.ok ? 0 : 1), () => process.exit(1))' "$url"; then
-    ready=1
+  port=$(sed -n 's|.*Local: *http://127\.0\.0\.1:\([0-9][0-9]*\).*|\1|p' "$artifacts/next-start.log" |
+    head -n 1)
+  if [ -n "$port" ] && node -e '
+    fetch(process.argv[1]).then((r) => process.exit(r.ok ? 0 : 1), () => process.exit(1))
+  ' "http://127.0.0.1:$port/"; then
+    url="http://127.0.0.1:$port/"
     break
   fi
   sleep 0.5
 done
-if [ "$ready" -ne 1 ]; then
-  echo "next start did not answer on $url" >&2
-  exit 1
+if [ -z "$url" ]; then
+  cat "$artifacts/next-start.log" >&2
+  fail "next start did not answer"
 fi
 
-step "browser checks"
-node check.mjs "$url" "$artifacts"
+step "browser checks on $url"
+# check.mjs stays outside the project (its lint and build see only the project) and finds
+# playwright-core through a link to the project's node_modules.
+cp "$here/check.mjs" "$work/"
+ln -s "$project/node_modules" "$work/node_modules"
+node "$work/check.mjs" "$url" "$artifacts"
