@@ -22,15 +22,18 @@ def helper_line(path):
     return "✔ Created %s\n" % path
 
 
+# Runs the rest of its command line as user and group 65534 (nobody) without
+# supplementary groups.
+DROP_ROOT = ("import os, sys; os.setgroups([]); os.setgid(65534); os.setuid(65534); "
+             "os.execvp(sys.argv[1], sys.argv[1:])")
+
+
 def as_nobody():
-    """A prefix that runs a command as an unprivileged user, or None where that is not
-    possible (root ignores directory permissions, so those cases need another user)."""
+    """A prefix that runs a command as an unprivileged user: root ignores directory
+    permissions, so those cases need another user."""
     if os.geteuid() != 0:
         return []
-    setpriv = shutil.which("setpriv")
-    if setpriv is None:
-        return None
-    return [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
+    return [sys.executable, "-c", DROP_ROOT]
 
 
 class InitTest(ProjectTestCase):

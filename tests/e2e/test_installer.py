@@ -12,7 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-from quarn_testing import QUARN, ProjectTestCase, clean_env, template, write_config  # noqa: E402
+from quarn_testing import (QUARN, ProjectTestCase, clean_env, template,  # noqa: E402
+                           unavailable, write_config)
 
 ANNOUNCE = "📦 Installing dependencies: "
 WARNING = "⚠ Failed to install some dependencies. Please install them manually."
@@ -196,8 +197,12 @@ class StandInNpmTest(InstallerTestCase):
         ])
 
 
-@unittest.skipUnless(shutil.which("npm"), "npm is not installed")
 class RealNpmTest(InstallerTestCase):
+    def setUp(self):
+        if shutil.which("npm") is None:
+            raise unavailable("npm is not installed")
+        super().setUp()
+
     def test_real_npm_offline_with_empty_cache_fails_into_the_warning(self):
         # Offline with an empty cache, npm cannot resolve the package and fails fast without
         # touching the network; its output has to come between the two quarn lines.

@@ -14,7 +14,7 @@ from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa:
                            write_config)
 from large_body_testing import (large_body, run_measuring_peak, snapshot,  # noqa: E402
                                 temporary_files)
-from namespace_testing import mount_namespace_unavailable, quote, run_private  # noqa: E402
+from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 
 MIB = 1 << 20
 NO_SPACE = b"Error: No space left on device (os error 28)\n"
@@ -45,9 +45,7 @@ class FullDiskTest(ProjectTestCase):
 
     def setUp(self):
         super().setUp()
-        reason = mount_namespace_unavailable()
-        if reason:
-            self.skipTest(reason)
+        require_mount_namespace()
 
     def run_on_full_disk(self, staged, free_bytes, *args):
         """Runs quarn on a copy of `staged` on a full tmpfs with `free_bytes` left;

@@ -70,10 +70,32 @@ class ProjectTestCase(unittest.TestCase):
         return run_quarn(list(args), self.dir, env=env, **kwargs)
 
 
+# Sockets that hold the ports free_port() handed out until this test process ends.
+_held_ports = []
+
+
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port on 127.0.0.1 that refuses connections for the rest of this test process: a
+    socket stays bound to it, not listening and without SO_REUSEADDR, so no other process
+    (another suite under ctest -j) can take it."""
+    held = socket.socket()
+    held.bind(("127.0.0.1", 0))
+    _held_ports.append(held)
+    return held.getsockname()[1]
+
+
+def under_ci():
+    """True when the CI variable is set: there every prerequisite is installed and the
+    tests run as root with namespaces."""
+    return os.environ.get("CI", "").lower() not in ("", "0", "false")
+
+
+def unavailable(reason):
+    """The exception to raise when a test cannot run here: a skip, but a failure under CI,
+    where a skip would read green for a test that never ran."""
+    if under_ci():
+        return AssertionError("cannot run under CI: %s" % reason)
+    return unittest.SkipTest(reason)
 
 
 class LoopbackServer:
