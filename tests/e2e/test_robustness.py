@@ -2,16 +2,15 @@
 of writing a large registry body, and the memory that a large body costs."""
 
 import os
-import random
+import shutil
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
-                           write_config)
+                           unavailable, write_config)
 from large_body_testing import (large_body, run_measuring_peak, snapshot,  # noqa: E402
                                 temporary_files)
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
@@ -115,82 +114,78 @@ class FullDiskTest(ProjectTestCase):
 
 
 class KilledWriteTest(ProjectTestCase):
-    """A process killed at any moment leaves the target absent, old or complete."""
+    """A process killed at any point of a write leaves the target as it was or complete,
+    never partial."""
 
-    BODY_SIZE = 40 * MIB
+    BODY_SIZE = 4 * MIB
+    # Kill points: entering each write (status lines and the component file), the mode
+    # change of the finished temporary file, and its rename over the target.
+    RENAMES = "rename,renameat,renameat2"
 
     def test_sigkill_never_leaves_a_partial_file(self):
+        strace = shutil.which("strace")
+        if strace is None:
+            raise unavailable("strace is not installed")
         body = large_body(self.BODY_SIZE)
         old = b"// the version before\n"
         target = self.path("components", "quarn", "big.tsx")
         directory = os.path.dirname(target)
-        env = clean_env()
+        os.makedirs(directory)
+        # LeakSanitizer cannot work in a traced process.
+        env = clean_env(ASAN_OPTIONS=":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
         with Registry({"/ui/big.tsx": (200, {"Content-Type": "text/plain"}, body)}) as registry:
             registry.server.handle_error = lambda *args: None  # resets by killed clients
             write_config(self.dir, registry_url=registry.url)
-            started = time.monotonic()
-            result = self.quarn("add", "big", env=env)
-            full_run = time.monotonic() - started
-            self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertEqual(self.read(target), body)
+            # Each write in turn until the command runs to its end, then the mode change
+            # and the rename, which must come before that end.
+            points = [("write", number) for number in range(1, 21)]
+            points += [("fchmod", 1), (self.RENAMES, 1)]
+            left_temporary = {}
+            completed_at = None
+            for syscall, number in points:
+                if syscall == "write" and completed_at:
+                    continue
+                for had_old in (True, False):
+                    with self.subTest(syscall=syscall, number=number, had_old=had_old):
+                        if had_old:
+                            with open(target, "wb") as f:
+                                f.write(old)
+                        elif os.path.exists(target):
+                            os.remove(target)
+                        killed = self.run_killed_at(strace, syscall, number, env)
+                        temporary = temporary_files(directory)
+                        left_temporary[syscall, number, had_old] = bool(temporary)
+                        for name in temporary:
+                            os.remove(os.path.join(directory, name))
+                        if os.path.exists(target):
+                            content = self.read(target)
+                            self.assertIn(len(content), [len(old), len(body)])
+                            self.assertIn(content, (old, body) if had_old else (body,))
+                        else:
+                            self.assertFalse(had_old, "the old file vanished")
+                        if not killed:
+                            self.assertEqual(syscall, "write", "no %s happened" % syscall)
+                            self.assertEqual(self.read(target), body)
+                            completed_at = number
+            self.assertIsNotNone(completed_at, "still killed at the 20th write")
+            # A kill at the rename finds the temporary file complete and the target old.
+            self.assertTrue(left_temporary[self.RENAMES, 1, True])
+            self.assertTrue(left_temporary["fchmod", 1, False])
 
-            # Kills when the temporary file has reached a size (the write is under way),
-            # and at seeded random moments over the length of a whole run.
-            moments = random.Random(20240601)
-            triggers = [("size", size) for size in (0, 0, MIB, 8 * MIB, 24 * MIB)]
-            triggers += [("time", moments.uniform(0, full_run)) for _ in range(6)]
-            mid_write_kills = 0
-            for number, trigger in enumerate(triggers):
-                with self.subTest(try_number=number, trigger=trigger):
-                    had_old = number % 2 == 0
-                    if had_old:
-                        with open(target, "wb") as f:
-                            f.write(old)
-                    elif os.path.exists(target):
-                        os.remove(target)
-                    killed_mid_write = self.kill_when(trigger, directory, env)
-                    mid_write_kills += killed_mid_write
-                    if os.path.exists(target):
-                        with open(target, "rb") as f:
-                            content = f.read()
-                        allowed = (old, body) if had_old else (body,)
-                        self.assertIn(len(content), [len(a) for a in allowed])
-                        self.assertIn(content, allowed)
-                    else:
-                        self.assertFalse(had_old, "the old file vanished")
-                    for name in temporary_files(directory):
-                        os.remove(os.path.join(directory, name))
-            # The kills really landed while a write was in progress, not only around it.
-            self.assertGreaterEqual(mid_write_kills, 1)
-
-    def kill_when(self, trigger, directory, env):
-        """Runs `add --overwrite big` and kills it at the trigger; True when the kill left
-        the temporary file behind, that is, it came between its creation and the rename."""
-        process = subprocess.Popen([QUARN, "add", "--overwrite", "big"], cwd=self.dir, env=env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        kind, value = trigger
-        deadline = time.monotonic() + 60
-        started = time.monotonic()
-        try:
-            while process.poll() is None and time.monotonic() < deadline:
-                if kind == "time" and time.monotonic() - started >= value:
-                    break
-                if kind == "size" and self.temporary_size(directory) >= value:
-                    break
-            process.send_signal(signal.SIGKILL)
-        finally:
-            process.wait(timeout=60)
-        return bool(temporary_files(directory))
-
-    @staticmethod
-    def temporary_size(directory):
-        for name in temporary_files(directory):
-            try:
-                return os.stat(os.path.join(directory, name)).st_size
-            except FileNotFoundError:
-                pass
-        return -1
+    def run_killed_at(self, strace, syscall, number, env):
+        """Runs `add --overwrite big` under strace, which sends SIGKILL as the command
+        enters its `number`th call of `syscall`; False when the command ran to its end."""
+        result = subprocess.run(
+            [strace, "-f", "-qq", "-o", os.devnull, "-e", "trace=" + syscall,
+             "-e", "inject=%s:signal=KILL:when=%d" % (syscall, number),
+             QUARN, "add", "--overwrite", "big"],
+            cwd=self.dir, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE, timeout=120)
+        if result.returncode == 0:
+            return False
+        self.assertEqual(result.returncode, -signal.SIGKILL, result.stderr)
+        return True
 
 
 def chunked(body, piece=MIB):
