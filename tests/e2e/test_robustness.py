@@ -113,6 +113,54 @@ class FullDiskTest(ProjectTestCase):
             self.assertEqual(registry.requests, ["/ui/card.tsx"])
 
 
+# Runs argv[2:] with the file size limit set to argv[1] bytes and SIGXFSZ ignored, so that
+# a write past the limit fails with EFBIG instead of ending the process.
+SIZE_LIMIT_LAUNCHER = """
+import os, resource, signal, sys
+limit = int(sys.argv[1])
+resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+
+
+class FileSizeLimitTest(ProjectTestCase):
+    """The same failed writes without root: the file size limit cuts them short."""
+
+    LIMIT = 100
+    TOO_LARGE = b"Error: File too large (os error 27)\n"
+
+    def test_failed_writes_keep_the_old_files(self):
+        config = b'{"style_dir": "lib/utils.ts", "components_dir": "components/quarn", ' \
+                 b'"registry_url": null}'
+        cases = [
+            # (name, project files, arguments, expected stdout)
+            ("embedded component over an edited one",
+             {"components/quarn/card.tsx": b"// my card\n", "quarn.json": config},
+             ["add", "--overwrite", "card"], "📥 Fetching card...\n"),
+            ("init over an edited helper",
+             {"lib/utils.ts": b"// my helper\n", "app/globals.css": b"/* mine */\n",
+              "quarn.json": config},
+             ["init"], "🚀 Initializing Quarn...\nℹ Quarn is already initialized.\n"),
+        ]
+        for name, files, args, expected_stdout in cases:
+            with self.subTest(name):
+                self.setUp()
+                for relative, content in files.items():
+                    os.makedirs(os.path.dirname(self.path(relative)) or self.dir, exist_ok=True)
+                    with open(self.path(relative), "wb") as f:
+                        f.write(content)
+                before = snapshot(self.dir)
+                result = subprocess.run(
+                    [sys.executable, "-c", SIZE_LIMIT_LAUNCHER, str(self.LIMIT), QUARN, *args],
+                    cwd=self.dir, env=clean_env(), stdin=subprocess.DEVNULL,
+                    capture_output=True, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (1, self.TOO_LARGE))
+                self.assertEqual(result.stdout.decode(), expected_stdout)
+                # Old files byte for byte, modes kept, and no temporary file anywhere.
+                self.assertEqual(snapshot(self.dir), before)
+
+
 class KilledWriteTest(ProjectTestCase):
     """A process killed at any point of a write leaves the target as it was or complete,
     never partial."""
