@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
-                           unavailable, write_config)
+                           template, unavailable, write_config)
 from large_body_testing import (large_body, run_measuring_peak, snapshot,  # noqa: E402
                                 temporary_files)
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
@@ -111,6 +111,62 @@ class FullDiskTest(ProjectTestCase):
                     # Old files byte for byte, modes kept, and no temporary file anywhere.
                     self.assertEqual(after, before)
             self.assertEqual(registry.requests, ["/ui/card.tsx"])
+
+
+# Records where each of its standard streams leads ("closed" for none), for the test. The
+# shell keeps its script on a high descriptor, and Python run with -c opens no file of
+# its own before this code reads the table.
+NPM_RECORDING_STREAMS = """#!/bin/sh
+exec %s -c '
+import os
+streams = []
+for fd in (0, 1, 2):
+    try:
+        streams.append(os.readlink("/proc/self/fd/%%d" %% fd))
+    except OSError:
+        streams.append("closed")
+with open(os.environ["QUARN_TEST_RECORD"] + "/streams", "w") as record:
+    record.write("\\n".join(streams))
+'
+"""
+
+
+class MissingStandardStreamTest(ProjectTestCase):
+    """A standard stream closed when quarn starts is parked on /dev/null: no file that
+    quarn opens takes its number, and npm starts with all three streams open."""
+
+    ADD_LINES = ("📥 Fetching button...\n✔ Added button to components/quarn/button.tsx\n"
+                 "📦 Installing dependencies: @radix-ui/react-slot...\n").encode()
+
+    def test_add_with_one_stream_closed(self):
+        tools = self.path("tools")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "npm"), "w") as f:
+            f.write(NPM_RECORDING_STREAMS % sys.executable)
+        os.chmod(os.path.join(tools, "npm"), 0o755)
+        env = clean_env(PATH=tools + ":/usr/bin:/bin", QUARN_TEST_RECORD=tools)
+        for fd, closing in ((0, "<&-"), (1, ">&-"), (2, "2>&-")):
+            with self.subTest(closed=fd):
+                project = self.path("project%d" % fd)
+                os.mkdir(project)
+                write_config(project, registry_url=None)
+                result = subprocess.run(["/bin/sh", "-c", 'exec "$0" "$@" ' + closing, QUARN,
+                                         "add", "button"], cwd=project, env=env, input=b"",
+                                        capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(os.path.join(tools, "streams")) as f:
+                    streams = f.read().split("\n")
+                expected = ["pipe", "pipe", "pipe"]
+                expected[fd] = "/dev/null"
+                self.assertEqual(["pipe" if s.startswith("pipe:") else s for s in streams],
+                                 expected)
+                # The status lines went to standard output or nowhere, never into a file.
+                self.assertEqual(result.stdout, b"" if fd == 1 else self.ADD_LINES)
+                self.assertEqual(result.stderr, b"")
+                tree = snapshot(project)
+                self.assertEqual(sorted(tree), ["components", "components/quarn",
+                                                "components/quarn/button.tsx", "quarn.json"])
+                self.assertEqual(tree["components/quarn/button.tsx"][2], template("ui/button.tsx"))
 
 
 # Runs argv[2:] with the file size limit set to argv[1] bytes and SIGXFSZ ignored, so that
