@@ -3,6 +3,7 @@ directory and serve a component registry on 127.0.0.1."""
 
 import http.server
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -14,6 +15,7 @@ QUARN = os.environ.get("QUARN_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "debug", "quarn")
 SUPPORT_DIR = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE_DIR = os.path.join(SUPPORT_DIR, "..", "..", "src", "assets", "templates")
+ADD_SOURCE = os.path.join(SUPPORT_DIR, "..", "..", "src", "commands", "add", "add.cc")
 
 
 def clean_env(**overrides):
@@ -41,6 +43,25 @@ def run_quarn(args, cwd, env=None, stdin=subprocess.DEVNULL, timeout=60):
 def template(key):
     with open(os.path.join(TEMPLATE_DIR, key), "rb") as f:
         return f.read()
+
+
+def components():
+    """The embedded components' names, from the template directory's ui/*.tsx files."""
+    return sorted(name[:-len(".tsx")] for name in os.listdir(os.path.join(TEMPLATE_DIR, "ui"))
+                  if name.endswith(".tsx"))
+
+
+def package_table():
+    """The add command's npm packages per component, {name: [packages in order]}, read
+    from its source, where each row reads {"name", {"package", ...}}."""
+    with open(ADD_SOURCE, encoding="utf-8") as f:
+        source = f.read()
+    declared = re.search(r"std::array<ComponentPackages, (\d+)>", source)
+    rows = re.findall(r'\{"([^"]+)", \{("[^"]+"(?:, "[^"]+")*)\}\}', source)
+    table = {name: re.findall(r'"([^"]+)"', packages) for name, packages in rows}
+    if declared is None or len(table) != int(declared.group(1)):
+        raise AssertionError("cannot read the package table in %s" % ADD_SOURCE)
+    return table
 
 
 def write_config(directory, style_dir="lib/utils.ts", components_dir="components/quarn",
