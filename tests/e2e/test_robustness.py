@@ -203,7 +203,7 @@ class FileSizeLimitTest(ProjectTestCase):
             with self.subTest(name):
                 self.setUp()
                 for relative, content in files.items():
-                    os.makedirs(os.path.dirname(self.path(relative)) or self.dir, exist_ok=True)
+                    os.makedirs(os.path.dirname(self.path(relative)), exist_ok=True)
                     with open(self.path(relative), "wb") as f:
                         f.write(content)
                 before = snapshot(self.dir)
@@ -222,8 +222,7 @@ class KilledWriteTest(ProjectTestCase):
     never partial."""
 
     BODY_SIZE = 4 * MIB
-    # Kill points: entering each write (status lines and the component file), the mode
-    # change of the finished temporary file, and its rename over the target.
+    # Whichever of these the C library renames with.
     RENAMES = "rename,renameat,renameat2"
 
     def test_sigkill_never_leaves_a_partial_file(self):
@@ -241,8 +240,9 @@ class KilledWriteTest(ProjectTestCase):
         with Registry({"/ui/big.tsx": (200, {"Content-Type": "text/plain"}, body)}) as registry:
             registry.server.handle_error = lambda *args: None  # resets by killed clients
             write_config(self.dir, registry_url=registry.url)
-            # Each write in turn until the command runs to its end, then the mode change
-            # and the rename, which must come before that end.
+            # Kill points: entering each write (status lines and the component file) in
+            # turn until the command runs to its end, then the mode change of the finished
+            # temporary file and its rename over the target, which come before that end.
             points = [("write", number) for number in range(1, 21)]
             points += [("fchmod", 1), (self.RENAMES, 1)]
             left_temporary = {}
