@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libcu
   libexpected-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 openssl util-linux
-    nodejs npm chromium dpkg-dev)
+    nodejs npm chromium dpkg-dev strace)
 fi
 
 missing=()

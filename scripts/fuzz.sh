@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and
-# runs each one for a bounded time on a scratch copy of its seed corpus; the committed
-# corpus is never written. Ends non-zero when a target crashes, leaks, times out or runs
+# Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers),
+# replays each seed corpus once through ctest, then runs each target for a bounded time on
+# a scratch copy of its seed corpus; the committed corpus is never written. Ends non-zero when a target crashes, leaks, times out or runs
 # out of memory; the input that did it is kept under build/fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]
 set -euo pipefail
@@ -20,6 +20,9 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarn-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+echo "=== fuzz: replay the seed corpora" >&2
+ctest --test-dir "$build" --output-on-failure
 
 status=0
 for name in config decode; do

@@ -1,5 +1,7 @@
 #include "assets/asset.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,14 +21,22 @@ std::string read_template(const std::string& key) {
   return content.str();
 }
 
-TEST(AssetTable, HoldsTheFifteenTemplatesInKeyOrder) {
-  const std::vector<std::string_view> expected = {
-      "base/globals.css", "base/utils.ts",         "ui/badge.tsx",       "ui/button.tsx",
-      "ui/card.tsx",      "ui/flipcard.tsx",       "ui/form.tsx",        "ui/input.tsx",
-      "ui/marquee.tsx",   "ui/navbar.tsx",         "ui/sidebar.tsx",     "ui/spinner.tsx",
-      "ui/tabs.tsx",      "ui/theme-provider.tsx", "ui/theme-toggle.tsx"};
-  std::vector<std::string_view> keys;
-  for (std::size_t i = 0; i < kAssetCount; ++i) keys.push_back(kAssetTable[i].key);
+// Every file under the template directory by its path there, in byte order.
+std::vector<std::string> template_keys() {
+  const std::filesystem::path root(QUARN_TEMPLATE_DIR);
+  std::vector<std::string> keys;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) keys.push_back(entry.path().lexically_relative(root).string());
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+TEST(AssetTable, HoldsEveryTemplateFileInKeyOrder) {
+  const std::vector<std::string> expected = template_keys();
+  ASSERT_FALSE(expected.empty()) << QUARN_TEMPLATE_DIR;
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < kAssetCount; ++i) keys.emplace_back(kAssetTable[i].key);
   EXPECT_EQ(keys, expected);
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/unprivileged_testing.h"
+
 namespace quarn {
 namespace {
 
@@ -293,10 +295,11 @@ TEST_F(QuarnConfigFileTest, LoadDefaultsWhenQuarnJsonIsADirectory) {
 }
 
 TEST_F(QuarnConfigFileTest, LoadDefaultsWhenTheFileCannotBeRead) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files regardless of permissions";
-  write(R"({"style_dir": "a", "components_dir": "b"})");
-  ASSERT_EQ(chmod("quarn.json", 0), 0);
-  EXPECT_EQ(QuarnConfig::load(), QuarnConfig::defaults());
+  testing_support::run_unprivileged(temp_dir_, [] {
+    write(R"({"style_dir": "a", "components_dir": "b"})");
+    ASSERT_EQ(chmod("quarn.json", 0), 0);
+    EXPECT_EQ(QuarnConfig::load(), QuarnConfig::defaults());
+  });
 }
 
 TEST_F(QuarnConfigFileTest, SaveWritesTheSerialisedTextThatLoadReadsBack) {
@@ -324,13 +327,14 @@ TEST_F(QuarnConfigFileTest, SaveCreatesTheFileReadableAndWritableForAllLessTheMa
 }
 
 TEST_F(QuarnConfigFileTest, SaveInReadOnlyDirectoryYieldsTheBareOsError) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
-  ASSERT_EQ(chmod(temp_dir_.c_str(), 0500), 0);
-  const Status saved = QuarnConfig::defaults().save();
-  ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error().message, "Permission denied (os error 13)");
-  EXPECT_TRUE(saved.error().causes.empty());
-  EXPECT_FALSE(std::filesystem::exists("quarn.json"));
+  testing_support::run_unprivileged(temp_dir_, [this] {
+    ASSERT_EQ(chmod(temp_dir_.c_str(), 0500), 0);
+    const Status saved = QuarnConfig::defaults().save();
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error().message, "Permission denied (os error 13)");
+    EXPECT_TRUE(saved.error().causes.empty());
+    EXPECT_FALSE(std::filesystem::exists("quarn.json"));
+  });
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/unprivileged_testing.h"
+
 namespace quarn {
 namespace {
 
@@ -93,14 +95,15 @@ TEST_F(FsTest, FailuresReportTheOsErrorAndKeepTheOldContent) {
 }
 
 TEST_F(FsTest, ReadOnlyDirectoryRefusesTheWrite) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
-  ASSERT_TRUE(write_file_atomically(path("f"), "old"));
-  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-  auto refused = write_file_atomically(path("f"), "new");
-  ::chmod(dir_.c_str(), 0755);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "Permission denied (os error 13)");
-  EXPECT_EQ(read("f"), "old");
+  testing_support::run_unprivileged(dir_, [this] {
+    ASSERT_TRUE(write_file_atomically(path("f"), "old"));
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    auto refused = write_file_atomically(path("f"), "new");
+    ::chmod(dir_.c_str(), 0755);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Permission denied (os error 13)");
+    EXPECT_EQ(read("f"), "old");
+  });
 }
 
 TEST_F(FsTest, CreateDirectoriesMakesEveryMissingLevel) {

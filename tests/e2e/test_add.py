@@ -2,21 +2,35 @@
 and the package table, with a stand-in npm that records its arguments."""
 
 import os
+import re
 import shutil
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from quarn_testing import (ProjectTestCase, clean_env, free_port, template,  # noqa: E402
-                           write_config)
+from quarn_testing import (ProjectTestCase, clean_env, components, free_port,  # noqa: E402
+                           package_table, template, write_config)
 
-COMPONENTS = {
-    "badge": [], "button": ["@radix-ui/react-slot"], "card": [], "flipcard": [], "form": [],
-    "input": [], "marquee": [], "navbar": [], "sidebar": [], "spinner": [],
-    "tabs": ["@radix-ui/react-tabs"], "theme-provider": ["next-themes"],
-    "theme-toggle": ["next-themes", "lucide-react"],
-}
+# Every embedded component with the packages that adding it installs.
+COMPONENTS = {name: package_table().get(name, []) for name in components()}
+# What every Next.js project already has, so no component needs it installed.
+PROJECT_PACKAGES = ("react", "react-dom", "next")
+IMPORT = re.compile(r"""\b(?:from|import)\s*["']([^"']+)["']""")
+
+
+def imported_packages(source):
+    """The npm packages that a TypeScript source imports, outside the project itself (./,
+    ../ and the @/ alias) and PROJECT_PACKAGES."""
+    packages = set()
+    for specifier in IMPORT.findall(source.decode()):
+        if specifier.startswith((".", "@/")):
+            continue
+        parts = specifier.split("/")
+        name = "/".join(parts[:2]) if specifier.startswith("@") else parts[0]
+        if name not in PROJECT_PACKAGES:
+            packages.add(name)
+    return packages
 
 
 class AddTest(ProjectTestCase):
@@ -59,6 +73,15 @@ class AddTest(ProjectTestCase):
                 self.assertEqual(self.read(target), template("ui/%s.tsx" % name))
         self.assertEqual(self.npm_calls(), [["install", *p] for p in COMPONENTS.values() if p])
         self.assertEqual(sorted(os.listdir(self.dir)), ["components", "quarn.json"])
+
+    def test_package_table_installs_what_each_template_imports(self):
+        # The table may name more (button's row is documented so), never less.
+        table = package_table()
+        self.assertLessEqual(set(table), set(components()), "rows for unknown components")
+        for name in components():
+            with self.subTest(name):
+                imported = imported_packages(template("ui/%s.tsx" % name))
+                self.assertEqual(imported - set(table.get(name, [])), set())
 
     def test_existing_target_is_kept_without_overwrite(self):
         write_config(self.dir, registry_url=None)

@@ -9,7 +9,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from quarn_testing import QUARN, clean_env, run_quarn  # noqa: E402
+from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
+                           free_port, run_quarn, template, write_config)
 
 ABOUT = "High-performance Quarn aesthetic component injector"
 INIT_ABOUT = "Initialize Quarn in your project"
@@ -145,6 +146,65 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0)
         self.assertIn("qn add", result.stdout.decode())
 
+
+
+class HttpLibraryLoadingTest(ProjectTestCase):
+    """libcurl is loaded on the first registry request only, and a libcurl that cannot be
+    loaded is one more reason to fall back to the embedded copy, silently."""
+
+    def setUp(self):
+        super().setUp()
+        self.tools = self.path("tools")
+        os.mkdir(self.tools)
+        with open(os.path.join(self.tools, "npm"), "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(os.path.join(self.tools, "npm"), 0o755)
+        self.project = self.path("project")
+
+    def libraries_searched(self, args, registry_url=None):
+        """Runs quarn with `args` in a fresh project (a quarn.json naming `registry_url`
+        for add) and returns what the dynamic loader's log of quarn itself says."""
+        shutil.rmtree(self.project, ignore_errors=True)
+        os.mkdir(self.project)
+        if args[:1] == ["add"]:
+            write_config(self.project, registry_url=registry_url)
+        log = self.path("loader")
+        env = clean_env(PATH=self.tools + ":/usr/bin:/bin", LD_DEBUG="libs",
+                        LD_DEBUG_OUTPUT=log)
+        process = subprocess.Popen([QUARN, *args], cwd=self.project, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        process.wait(timeout=60)
+        # One log per process: quarn's carries its process number.
+        with open("%s.%d" % (log, process.pid)) as f:
+            return f.read()
+
+    def test_commands_without_a_request_never_load_libcurl(self):
+        for args in (["init"], ["--help"], ["help", "add"], [], ["ad", "button"], ["add"],
+                     ["add", "button"]):
+            with self.subTest(args=args):
+                log = self.libraries_searched(args)
+                self.assertIn("calling init:", log, "the loader's log is missing")
+                self.assertNotIn("libcurl", log)
+        # The log does show libcurl once a request is made.
+        closed = "http://127.0.0.1:%d" % free_port()
+        self.assertIn("libcurl", self.libraries_searched(["add", "card"], closed))
+
+    def test_unloadable_libcurl_falls_back_silently(self):
+        unloadable = self.path("lib")
+        os.mkdir(unloadable)
+        with open(os.path.join(unloadable, "libcurl.so.4"), "wb") as f:
+            f.write(b"not a shared library\n" * 64)
+        with Registry({"/ui/card.tsx": (200, {}, b"from the registry")}) as registry:
+            write_config(self.dir, registry_url=registry.url)
+            result = subprocess.run([QUARN, "add", "card"], cwd=self.dir,
+                                    env=clean_env(LD_LIBRARY_PATH=unloadable),
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout.decode(), "📥 Fetching card...\n"
+                         "✔ Added card to components/quarn/card.tsx\n")
+        self.assertEqual(registry.requests, [])
+        self.assertEqual(self.read("components", "quarn", "card.tsx"), template("ui/card.tsx"))
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,6 @@
 
 import json
 import os
-import shutil
 import stat
 import subprocess
 import sys
@@ -31,15 +30,18 @@ def sheet_notice(path):
             "(see the README).\n" % path)
 
 
+# Runs the rest of its command line as user and group 65534 (nobody) without
+# supplementary groups.
+DROP_ROOT = ("import os, sys; os.setgroups([]); os.setgid(65534); os.setuid(65534); "
+             "os.execvp(sys.argv[1], sys.argv[1:])")
+
+
 def as_nobody():
-    """A prefix that runs a command as an unprivileged user, or None where that is not
-    possible (root ignores directory permissions, so those cases need another user)."""
+    """A prefix that runs a command as an unprivileged user: root ignores directory
+    permissions, so those cases need another user."""
     if os.geteuid() != 0:
         return []
-    setpriv = shutil.which("setpriv")
-    if setpriv is None:
-        return None
-    return [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
+    return [sys.executable, "-c", DROP_ROOT]
 
 
 class InitTest(ProjectTestCase):
@@ -229,8 +231,6 @@ class InitTest(ProjectTestCase):
 
     def test_read_only_directory_fails_right_after_the_start_line(self):
         prefix = as_nobody()
-        if prefix is None:
-            self.skipTest("no way to drop root privileges here")
         os.chmod(self.dir, 0o555)
         self.addCleanup(os.chmod, self.dir, 0o755)
         result = subprocess.run(prefix + [QUARN, "init"], cwd=self.dir, env=clean_env(),

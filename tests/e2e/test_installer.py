@@ -12,7 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
-from quarn_testing import QUARN, ProjectTestCase, clean_env, template, write_config  # noqa: E402
+from quarn_testing import (QUARN, ProjectTestCase, clean_env, package_table,  # noqa: E402
+                           template, unavailable, write_config)
 
 ANNOUNCE = "📦 Installing dependencies: "
 WARNING = "⚠ Failed to install some dependencies. Please install them manually."
@@ -83,14 +84,8 @@ class InstallerTestCase(ProjectTestCase):
 
 class StandInNpmTest(InstallerTestCase):
     def test_packages_of_each_component_are_announced_and_passed_as_arguments(self):
-        cases = {
-            "button": ["@radix-ui/react-slot"],
-            "tabs": ["@radix-ui/react-tabs"],
-            "theme-provider": ["next-themes"],
-            "theme-toggle": ["next-themes", "lucide-react"],
-        }
         self.install_npm()
-        for component, packages in cases.items():
+        for component, packages in package_table().items():
             with self.subTest(component=component):
                 result = self.add(component)
                 self.assertEqual(result.returncode, 0, result.stderr)
@@ -196,8 +191,12 @@ class StandInNpmTest(InstallerTestCase):
         ])
 
 
-@unittest.skipUnless(shutil.which("npm"), "npm is not installed")
 class RealNpmTest(InstallerTestCase):
+    def setUp(self):
+        if shutil.which("npm") is None:
+            raise unavailable("npm is not installed")
+        super().setUp()
+
     def test_real_npm_offline_with_empty_cache_fails_into_the_warning(self):
         # Offline with an empty cache, npm cannot resolve the package and fails fast without
         # touching the network; its output has to come between the two quarn lines.

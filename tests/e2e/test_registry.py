@@ -11,10 +11,12 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, free_port,  # noqa: E402
                            template, write_config)
+from ftp_testing import FtpServer  # noqa: E402
 
 EURO = "€".encode()
 REPLACEMENT = "\ufffd".encode()
@@ -123,6 +125,39 @@ class RegistryAnswers(RegistryTestCase):
             result = self.add("card", registry.url)
         self.assertEqual(len(registry.requests), 11)  # the first request and 10 redirects
         self.assert_embedded_copy_silently("card", result)
+
+    def test_only_the_final_response_declares_the_charset(self):
+        # The redirect's charset must not be applied to the UTF-8 body that follows it.
+        body = "export const Price = '€';\n".encode()
+        routes = {"/ui/card.tsx": (302, {"Location": "/moved/card.tsx",
+                                         "Content-Type": "text/plain; charset=windows-1252"},
+                                   b"see elsewhere"),
+                  "/moved/card.tsx": (200, {}, body)}
+        with Registry(routes) as registry:
+            self.add("card", registry.url)
+        self.assertEqual(registry.requests, ["/ui/card.tsx", "/moved/card.tsx"])
+        self.assertEqual(self.component("card"), body)
+
+    def test_redirect_to_another_protocol_falls_back(self):
+        local = self.path("elsewhere", "card.tsx")
+        os.mkdir(os.path.dirname(local))
+        with open(local, "wb") as f:
+            f.write(b"export const FromTheDisk = 1;\n")
+        served = b"export const OverFtp = 1;\n"
+        with FtpServer(served) as ftp:
+            # The FTP server does serve, so the refusal below is quarn's. libcurl follows
+            # redirects to FTP unless told otherwise.
+            direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+            self.assertEqual(direct.open(ftp.url + "/ui/card.tsx", timeout=30).read(), served)
+            ftp.commands.clear()
+            for location in ("file://" + local, ftp.url + "/ui/card.tsx"):
+                with self.subTest(location), Registry(
+                        {"/ui/card.tsx": (302, {"Location": location}, b"")}) as registry:
+                    result = self.add("card", registry.url)
+                    self.assertEqual(registry.requests, ["/ui/card.tsx"])
+                    self.assert_embedded_copy_silently("card", result)
+            # Refused before any contact: not even a login.
+            self.assertEqual(ftp.commands, [])
 
     def test_closed_port_falls_back(self):
         result = self.add("card", "http://127.0.0.1:%d" % free_port())

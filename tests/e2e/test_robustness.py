@@ -2,19 +2,18 @@
 of writing a large registry body, and the memory that a large body costs."""
 
 import os
-import random
+import shutil
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
-                           write_config)
+                           template, unavailable, write_config)
 from large_body_testing import (large_body, run_measuring_peak, snapshot,  # noqa: E402
                                 temporary_files)
-from namespace_testing import mount_namespace_unavailable, quote, run_private  # noqa: E402
+from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 
 MIB = 1 << 20
 NO_SPACE = b"Error: No space left on device (os error 28)\n"
@@ -45,9 +44,7 @@ class FullDiskTest(ProjectTestCase):
 
     def setUp(self):
         super().setUp()
-        reason = mount_namespace_unavailable()
-        if reason:
-            self.skipTest(reason)
+        require_mount_namespace()
 
     def run_on_full_disk(self, staged, free_bytes, *args):
         """Runs quarn on a copy of `staged` on a full tmpfs with `free_bytes` left;
@@ -116,83 +113,183 @@ class FullDiskTest(ProjectTestCase):
             self.assertEqual(registry.requests, ["/ui/card.tsx"])
 
 
-class KilledWriteTest(ProjectTestCase):
-    """A process killed at any moment leaves the target absent, old or complete."""
+# Records where each of its standard streams leads ("closed" for none), for the test. The
+# shell keeps its script on a high descriptor, and Python run with -c opens no file of
+# its own before this code reads the table.
+NPM_RECORDING_STREAMS = """#!/bin/sh
+exec %s -c '
+import os
+streams = []
+for fd in (0, 1, 2):
+    try:
+        streams.append(os.readlink("/proc/self/fd/%%d" %% fd))
+    except OSError:
+        streams.append("closed")
+with open(os.environ["QUARN_TEST_RECORD"] + "/streams", "w") as record:
+    record.write("\\n".join(streams))
+'
+"""
 
-    BODY_SIZE = 40 * MIB
+
+class MissingStandardStreamTest(ProjectTestCase):
+    """A standard stream closed when quarn starts is parked on /dev/null: no file that
+    quarn opens takes its number, and npm starts with all three streams open."""
+
+    ADD_LINES = ("📥 Fetching button...\n✔ Added button to components/quarn/button.tsx\n"
+                 "📦 Installing dependencies: @radix-ui/react-slot...\n").encode()
+
+    def test_add_with_one_stream_closed(self):
+        tools = self.path("tools")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "npm"), "w") as f:
+            f.write(NPM_RECORDING_STREAMS % sys.executable)
+        os.chmod(os.path.join(tools, "npm"), 0o755)
+        env = clean_env(PATH=tools + ":/usr/bin:/bin", QUARN_TEST_RECORD=tools)
+        for fd, closing in ((0, "<&-"), (1, ">&-"), (2, "2>&-")):
+            with self.subTest(closed=fd):
+                project = self.path("project%d" % fd)
+                os.mkdir(project)
+                write_config(project, registry_url=None)
+                result = subprocess.run(["/bin/sh", "-c", 'exec "$0" "$@" ' + closing, QUARN,
+                                         "add", "button"], cwd=project, env=env, input=b"",
+                                        capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(os.path.join(tools, "streams")) as f:
+                    streams = f.read().split("\n")
+                expected = ["pipe", "pipe", "pipe"]
+                expected[fd] = "/dev/null"
+                self.assertEqual(["pipe" if s.startswith("pipe:") else s for s in streams],
+                                 expected)
+                # The status lines went to standard output or nowhere, never into a file.
+                self.assertEqual(result.stdout, b"" if fd == 1 else self.ADD_LINES)
+                self.assertEqual(result.stderr, b"")
+                tree = snapshot(project)
+                self.assertEqual(sorted(tree), ["components", "components/quarn",
+                                                "components/quarn/button.tsx", "quarn.json"])
+                self.assertEqual(tree["components/quarn/button.tsx"][2], template("ui/button.tsx"))
+
+
+# Runs argv[2:] with the file size limit set to argv[1] bytes and SIGXFSZ ignored, so that
+# a write past the limit fails with EFBIG instead of ending the process.
+SIZE_LIMIT_LAUNCHER = """
+import os, resource, signal, sys
+limit = int(sys.argv[1])
+resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+
+
+class FileSizeLimitTest(ProjectTestCase):
+    """The same failed writes without root: the file size limit cuts them short."""
+
+    LIMIT = 100
+    TOO_LARGE = b"Error: File too large (os error 27)\n"
+
+    def test_failed_writes_keep_the_old_files(self):
+        config = b'{"style_dir": "lib/utils.ts", "components_dir": "components/quarn", ' \
+                 b'"registry_url": null}'
+        cases = [
+            # (name, project files, arguments, expected stdout)
+            ("embedded component over an edited one",
+             {"components/quarn/card.tsx": b"// my card\n", "quarn.json": config},
+             ["add", "--overwrite", "card"], "📥 Fetching card...\n"),
+            ("init over an edited helper",
+             {"lib/utils.ts": b"// my helper\n", "app/globals.css": b"/* mine */\n",
+              "quarn.json": config},
+             ["init"], "🚀 Initializing Quarn...\nℹ Quarn is already initialized.\n"),
+        ]
+        for name, files, args, expected_stdout in cases:
+            with self.subTest(name):
+                self.setUp()
+                for relative, content in files.items():
+                    os.makedirs(os.path.dirname(self.path(relative)), exist_ok=True)
+                    with open(self.path(relative), "wb") as f:
+                        f.write(content)
+                before = snapshot(self.dir)
+                result = subprocess.run(
+                    [sys.executable, "-c", SIZE_LIMIT_LAUNCHER, str(self.LIMIT), QUARN, *args],
+                    cwd=self.dir, env=clean_env(), stdin=subprocess.DEVNULL,
+                    capture_output=True, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (1, self.TOO_LARGE))
+                self.assertEqual(result.stdout.decode(), expected_stdout)
+                # Old files byte for byte, modes kept, and no temporary file anywhere.
+                self.assertEqual(snapshot(self.dir), before)
+
+
+class KilledWriteTest(ProjectTestCase):
+    """A process killed at any point of a write leaves the target as it was or complete,
+    never partial."""
+
+    BODY_SIZE = 4 * MIB
+    # Whichever of these the C library renames with.
+    RENAMES = "rename,renameat,renameat2"
 
     def test_sigkill_never_leaves_a_partial_file(self):
+        strace = shutil.which("strace")
+        if strace is None:
+            raise unavailable("strace is not installed")
         body = large_body(self.BODY_SIZE)
         old = b"// the version before\n"
         target = self.path("components", "quarn", "big.tsx")
         directory = os.path.dirname(target)
-        env = clean_env()
+        os.makedirs(directory)
+        # LeakSanitizer cannot work in a traced process.
+        env = clean_env(ASAN_OPTIONS=":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"])))
         with Registry({"/ui/big.tsx": (200, {"Content-Type": "text/plain"}, body)}) as registry:
             registry.server.handle_error = lambda *args: None  # resets by killed clients
             write_config(self.dir, registry_url=registry.url)
-            started = time.monotonic()
-            result = self.quarn("add", "big", env=env)
-            full_run = time.monotonic() - started
-            self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertEqual(self.read(target), body)
+            # Kill points: entering each write (status lines and the component file) in
+            # turn until the command runs to its end, then the mode change of the finished
+            # temporary file and its rename over the target, which come before that end.
+            points = [("write", number) for number in range(1, 21)]
+            points += [("fchmod", 1), (self.RENAMES, 1)]
+            left_temporary = {}
+            completed_at = None
+            for syscall, number in points:
+                if syscall == "write" and completed_at:
+                    continue
+                for had_old in (True, False):
+                    with self.subTest(syscall=syscall, number=number, had_old=had_old):
+                        if had_old:
+                            with open(target, "wb") as f:
+                                f.write(old)
+                        elif os.path.exists(target):
+                            os.remove(target)
+                        killed = self.run_killed_at(strace, syscall, number, env)
+                        temporary = temporary_files(directory)
+                        left_temporary[syscall, number, had_old] = bool(temporary)
+                        for name in temporary:
+                            os.remove(os.path.join(directory, name))
+                        if os.path.exists(target):
+                            content = self.read(target)
+                            self.assertIn(len(content), [len(old), len(body)])
+                            self.assertIn(content, (old, body) if had_old else (body,))
+                        else:
+                            self.assertFalse(had_old, "the old file vanished")
+                        if not killed:
+                            self.assertEqual(syscall, "write", "no %s happened" % syscall)
+                            self.assertEqual(self.read(target), body)
+                            completed_at = number
+            self.assertIsNotNone(completed_at, "still killed at the 20th write")
+            # A kill at the rename finds the temporary file complete and the target old.
+            self.assertTrue(left_temporary[self.RENAMES, 1, True])
+            self.assertTrue(left_temporary["fchmod", 1, False])
 
-            # Kills when the temporary file has reached a size (the write is under way),
-            # and at seeded random moments over the length of a whole run.
-            moments = random.Random(20240601)
-            triggers = [("size", size) for size in (0, 0, MIB, 8 * MIB, 24 * MIB)]
-            triggers += [("time", moments.uniform(0, full_run)) for _ in range(6)]
-            mid_write_kills = 0
-            for number, trigger in enumerate(triggers):
-                with self.subTest(try_number=number, trigger=trigger):
-                    had_old = number % 2 == 0
-                    if had_old:
-                        with open(target, "wb") as f:
-                            f.write(old)
-                    elif os.path.exists(target):
-                        os.remove(target)
-                    killed_mid_write = self.kill_when(trigger, directory, env)
-                    mid_write_kills += killed_mid_write
-                    if os.path.exists(target):
-                        with open(target, "rb") as f:
-                            content = f.read()
-                        allowed = (old, body) if had_old else (body,)
-                        self.assertIn(len(content), [len(a) for a in allowed])
-                        self.assertIn(content, allowed)
-                    else:
-                        self.assertFalse(had_old, "the old file vanished")
-                    for name in temporary_files(directory):
-                        os.remove(os.path.join(directory, name))
-            # The kills really landed while a write was in progress, not only around it.
-            self.assertGreaterEqual(mid_write_kills, 1)
-
-    def kill_when(self, trigger, directory, env):
-        """Runs `add --overwrite big` and kills it at the trigger; True when the kill left
-        the temporary file behind, that is, it came between its creation and the rename."""
-        process = subprocess.Popen([QUARN, "add", "--overwrite", "big"], cwd=self.dir, env=env,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        kind, value = trigger
-        deadline = time.monotonic() + 60
-        started = time.monotonic()
-        try:
-            while process.poll() is None and time.monotonic() < deadline:
-                if kind == "time" and time.monotonic() - started >= value:
-                    break
-                if kind == "size" and self.temporary_size(directory) >= value:
-                    break
-            process.send_signal(signal.SIGKILL)
-        finally:
-            process.wait(timeout=60)
-        return bool(temporary_files(directory))
-
-    @staticmethod
-    def temporary_size(directory):
-        for name in temporary_files(directory):
-            try:
-                return os.stat(os.path.join(directory, name)).st_size
-            except FileNotFoundError:
-                pass
-        return -1
+    def run_killed_at(self, strace, syscall, number, env):
+        """Runs `add --overwrite big` under strace, which sends SIGKILL as the command
+        enters its `number`th call of `syscall`; False when the command ran to its end."""
+        result = subprocess.run(
+            [strace, "-f", "-qq", "-o", os.devnull, "-e", "trace=" + syscall,
+             "-e", "inject=%s:signal=KILL:when=%d" % (syscall, number),
+             QUARN, "add", "--overwrite", "big"],
+            cwd=self.dir, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE, timeout=120)
+        if result.returncode == 0:
+            return False
+        self.assertEqual(result.returncode, -signal.SIGKILL, result.stderr)
+        return True
 
 
 def chunked(body, piece=MIB):

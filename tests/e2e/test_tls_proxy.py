@@ -9,8 +9,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
-                           free_port, template, write_config)
-from namespace_testing import mount_namespace_unavailable, quote, run_private  # noqa: E402
+                           free_port, template, unavailable, write_config)
+from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 from proxy_testing import RecordingProxy  # noqa: E402
 from tls_testing import SYSTEM_BUNDLE, Certificates, TlsRegistry, openssl_unavailable  # noqa
 
@@ -57,7 +57,7 @@ class TlsTest(RegistryCase):
     def setUpClass(cls):
         reason = openssl_unavailable()
         if reason:
-            raise unittest.SkipTest(reason)
+            raise unavailable(reason)
         cls.certificate_dir = tempfile.mkdtemp(prefix="quarn-certs-")
         cls.certificates = Certificates(cls.certificate_dir)
 
@@ -66,9 +66,7 @@ class TlsTest(RegistryCase):
         shutil.rmtree(cls.certificate_dir, True)
 
     def require_namespace(self):
-        reason = mount_namespace_unavailable()
-        if reason:
-            self.skipTest(reason)
+        require_mount_namespace()
 
     def test_certificate_must_chain_to_the_system_store(self):
         cases = [

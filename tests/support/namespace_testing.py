@@ -6,11 +6,13 @@ import os
 import shutil
 import subprocess
 
+from quarn_testing import unavailable
+
 
 @functools.lru_cache(maxsize=None)
 def mount_namespace_unavailable():
     """None when private mount namespaces with tmpfs and bind mounts work here, else the
-    reason (for skipTest)."""
+    reason."""
     if os.geteuid() != 0:
         return "needs root for mount namespaces"
     if shutil.which("unshare") is None:
@@ -25,6 +27,14 @@ def mount_namespace_unavailable():
     if result.returncode != 0:
         return "unshare -m failed: %s" % result.stderr.decode(errors="replace").strip()
     return None
+
+
+def require_mount_namespace():
+    """Skips the calling test where private mount namespaces do not work (fails it under
+    CI)."""
+    reason = mount_namespace_unavailable()
+    if reason:
+        raise unavailable(reason)
 
 
 def run_private(script, env=None, timeout=60, **kwargs):

@@ -3,6 +3,7 @@ directory and serve a component registry on 127.0.0.1."""
 
 import http.server
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -14,6 +15,7 @@ QUARN = os.environ.get("QUARN_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "debug", "quarn")
 SUPPORT_DIR = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE_DIR = os.path.join(SUPPORT_DIR, "..", "..", "src", "assets", "templates")
+ADD_SOURCE = os.path.join(SUPPORT_DIR, "..", "..", "src", "commands", "add", "add.cc")
 
 
 def clean_env(**overrides):
@@ -43,6 +45,25 @@ def template(key):
         return f.read()
 
 
+def components():
+    """The embedded components' names, from the template directory's ui/*.tsx files."""
+    return sorted(name[:-len(".tsx")] for name in os.listdir(os.path.join(TEMPLATE_DIR, "ui"))
+                  if name.endswith(".tsx"))
+
+
+def package_table():
+    """The add command's npm packages per component, {name: [packages in order]}, read
+    from its source, where each row reads {"name", {"package", ...}}."""
+    with open(ADD_SOURCE, encoding="utf-8") as f:
+        source = f.read()
+    declared = re.search(r"std::array<ComponentPackages, (\d+)>", source)
+    rows = re.findall(r'\{"([^"]+)", \{("[^"]+"(?:, "[^"]+")*)\}\}', source)
+    table = {name: re.findall(r'"([^"]+)"', packages) for name, packages in rows}
+    if declared is None or len(table) != int(declared.group(1)):
+        raise AssertionError("cannot read the package table in %s" % ADD_SOURCE)
+    return table
+
+
 def write_config(directory, style_dir="lib/utils.ts", components_dir="components/quarn",
                  registry_url=None):
     """Writes a quarn.json; registry_url None is written as null."""
@@ -70,10 +91,32 @@ class ProjectTestCase(unittest.TestCase):
         return run_quarn(list(args), self.dir, env=env, **kwargs)
 
 
+# Sockets that hold the ports free_port() handed out until this test process ends.
+_held_ports = []
+
+
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port on 127.0.0.1 that refuses connections for the rest of this test process: a
+    socket stays bound to it, not listening and without SO_REUSEADDR, so no other process
+    (another suite under ctest -j) can take it."""
+    held = socket.socket()
+    held.bind(("127.0.0.1", 0))
+    _held_ports.append(held)
+    return held.getsockname()[1]
+
+
+def under_ci():
+    """True when the CI variable is set: there every prerequisite is installed and the
+    tests run as root with namespaces."""
+    return os.environ.get("CI", "").lower() not in ("", "0", "false")
+
+
+def unavailable(reason):
+    """The exception to raise when a test cannot run here: a skip, but a failure under CI,
+    where a skip would read green for a test that never ran."""
+    if under_ci():
+        return AssertionError("cannot run under CI: %s" % reason)
+    return unittest.SkipTest(reason)
 
 
 class LoopbackServer:

@@ -20,8 +20,9 @@ class MediaTypeReader {
     while (!rest_.empty() && (rest_.front() == ' ' || rest_.front() == '\t'))
       rest_.remove_prefix(1);
   }
+  bool next_is(char c) const { return !rest_.empty() && rest_.front() == c; }
   bool take(char c) {
-    if (rest_.empty() || rest_.front() != c) return false;
+    if (!next_is(c)) return false;
     rest_.remove_prefix(1);
     return true;
   }
@@ -74,7 +75,8 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
     if (reader.at_end()) break;
     if (!reader.take(';')) return std::nullopt;
     reader.skip_spaces();
-    if (reader.at_end() || reader.take(';')) continue;  // empty parameters are harmless
+    // An empty parameter is skipped, as browsers do; its ';' opens the next one.
+    if (reader.at_end() || reader.next_is(';')) continue;
     std::optional<std::string_view> name = reader.token();
     if (!name || !reader.take('=')) return std::nullopt;
     std::optional<std::string> value = reader.value();
