@@ -96,16 +96,11 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// Appends a piece unless it would pass the cap. The buffer doubles up to the cap and no
-// further, so even an endless body costs no more than the cap.
+// Appends a piece unless it would pass the cap.
 bool Transfer::keep(const char* data, size_t size) {
-  const std::size_t cap = limits_.max_body_bytes;
-  if (size > cap - body_.size()) {
+  if (size > limits_.max_body_bytes - body_.size()) {
     too_large_ = true;
     return false;
-  }
-  if (size > body_.capacity() - body_.size()) {
-    body_.reserve(std::min(cap, std::max(body_.size() + size, 2 * body_.capacity())));
   }
   body_.append(data, size);
   return true;
@@ -122,10 +117,14 @@ size_t Transfer::on_body(char* data, size_t size, size_t count, void* user) {
         transfer.status_refused_ = true;
         return 0;
       }
-      if (curl_off_t length = transfer.declared_length(); length > 0) {
-        transfer.body_.reserve(
-            std::min(static_cast<std::size_t>(length), transfer.limits_.max_body_bytes));
-      }
+      // Room for the whole body at once, so it is never copied while it grows: the
+      // declared length (the head was checked against the cap), else the cap itself.
+      // The system maps the pages of so large a block only as they are written, so an
+      // unused reservation costs address space, not memory. Growing step by step would
+      // cost more: the steps freed on the way stay resident in the heap.
+      const std::size_t cap = transfer.limits_.max_body_bytes;
+      const curl_off_t length = transfer.declared_length();
+      transfer.body_.reserve(length > 0 ? std::min(static_cast<std::size_t>(length), cap) : cap);
     }
     if (!transfer.keep(data, size * count)) return 0;
   } catch (const std::exception&) {  // out of memory: a failed transfer
