@@ -1,5 +1,5 @@
-"""Large registry bodies, snapshots of a project tree and the temporary files that
-quarn's writes leave beside their targets."""
+"""Large registry bodies and the routes that serve them, snapshots of a project tree, the
+temporary files that quarn's writes leave beside their targets, and peak memory."""
 
 import os
 import subprocess
@@ -14,6 +14,55 @@ def large_body(size):
     width = len(line % 0)
     lines = (line % i for i in range(size // width + 1))
     return b"".join(lines)[:size - 1] + b"\n"
+
+
+def declared(body):
+    """A route serving `body` with its Content-Length."""
+    def route(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "text/plain; charset=utf-8")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+    return route
+
+
+def chunked(body, piece=1 << 20):
+    """A route serving `body` in chunks of `piece` bytes."""
+    def route(handler):
+        handler.send_response(200)
+        handler.send_header("Transfer-Encoding", "chunked")
+        handler.end_headers()
+        for start in range(0, len(body), piece):
+            part = body[start:start + piece]
+            handler.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+        handler.wfile.write(b"0\r\n\r\n")
+    return route
+
+
+def until_close(body):
+    """A route serving `body` without a length, ended by closing the connection."""
+    def route(handler):
+        handler.send_response(200)
+        handler.send_header("Connection", "close")
+        handler.end_headers()
+        handler.wfile.write(body)
+        handler.close_connection = True
+    return route
+
+
+def endless(handler):
+    """A route whose chunked body never ends: it writes for as long as the client reads."""
+    handler.send_response(200)
+    handler.send_header("Transfer-Encoding", "chunked")
+    handler.end_headers()
+    piece = b"export const Endless = 1;\n" * 2500
+    chunk = b"%x\r\n%s\r\n" % (len(piece), piece)
+    try:
+        while True:
+            handler.wfile.write(chunk)
+    except OSError:  # the client hung up
+        handler.close_connection = True
 
 
 def snapshot(root):
