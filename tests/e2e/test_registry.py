@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, free_port,  # noqa: E402
                            run_quarn, template, write_config)
 from large_body_testing import (chunked, declared, endless, large_body,  # noqa: E402
-                                run_measuring_peak, until_close)
+                                run_measured, until_close)
 
 EURO = "€".encode()
 REPLACEMENT = "\ufffd".encode()
@@ -328,7 +328,7 @@ class RegistryLimits(RegistryTestCase):
         with Registry({"/ui/card.tsx": endless}) as registry:
             registry.server.handle_error = lambda *args: None
             write_config(self.dir, registry_url=registry.url)
-            status, peak = run_measuring_peak([QUARN, "add", "card"], self.dir, self.env)
+            status, peak, _ = run_measured([QUARN, "add", "card"], self.dir, self.env)
         self.assertEqual(status, 0)
         self.assertEqual(self.component("card"), template("ui/card.tsx"))
         # Reported, not judged: the figure belongs to bench/. The bound, about five times

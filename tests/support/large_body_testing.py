@@ -1,6 +1,7 @@
 """Large registry bodies and the routes that serve them, snapshots of a project tree, the
 temporary files that quarn's writes leave beside their targets, and peak memory."""
 
+import collections
 import os
 import subprocess
 import sys
@@ -92,23 +93,27 @@ def temporary_files(directory):
         return []
 
 
-# Spawns the command from a small interpreter and prints its exit status and peak
-# resident size. A child of the test process itself would not do: the kernel carries the
-# parent's high-water mark across fork and exec into the child's ru_maxrss.
+# Spawns the command from a small interpreter and prints its exit status, peak resident
+# size and wall time. A child of the test process itself would not do: the kernel carries
+# the parent's high-water mark across fork and exec into the child's ru_maxrss.
 _MEASURE = """
-import os, sys
+import os, sys, time
 null = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_RDWR, 0) for fd in (0, 1, 2)]
+started = time.monotonic()
 pid = os.posix_spawn(sys.argv[1], sys.argv[1:], os.environ, file_actions=null)
 _, status, usage = os.wait4(pid, 0)
-print(os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024)
+took = time.monotonic() - started
+print(os.waitstatus_to_exitcode(status), usage.ru_maxrss * (1 if sys.platform == "darwin" else 1024), took)
 """
 
+Measured = collections.namedtuple("Measured", "status peak seconds")
 
-def run_measuring_peak(args, cwd, env, timeout=120):
-    """Runs `args` (args[0] a path) with its output discarded; returns (exit status, peak
-    resident bytes)."""
+
+def run_measured(args, cwd, env, timeout=120):
+    """Runs `args` (args[0] a path) with its output discarded; returns Measured(exit status,
+    peak resident bytes, wall seconds)."""
     result = subprocess.run([sys.executable, "-c", _MEASURE, *args], cwd=cwd, env=env,
                             stdin=subprocess.DEVNULL, capture_output=True, check=True,
                             timeout=timeout)
-    status, peak = result.stdout.split()
-    return int(status), int(peak)
+    status, peak, seconds = result.stdout.split()
+    return Measured(int(status), int(peak), float(seconds))
