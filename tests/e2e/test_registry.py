@@ -95,14 +95,40 @@ def slow_but_steady(lines, interval):
 
 def full_backlog_listener(test):
     """A listening socket whose accept queue is full: the kernel drops further connection
-    attempts, so connecting to it hangs until the client gives up. Returns its URL."""
+    attempts, so connecting to it hangs until the client gives up. Returns the socket and
+    the connection that fills its queue."""
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
     listener.listen(0)
     queued = socket.create_connection(listener.getsockname())
     test.addCleanup(listener.close)
     test.addCleanup(queued.close)
+    return listener, queued
+
+
+def url_of(listener):
     return "http://127.0.0.1:%d" % listener.getsockname()[1]
+
+
+def slow_to_connect_then_silent(test, connect_seconds, silent_seconds, body):
+    """A registry whose queue is full for `connect_seconds`: a client's connection is set
+    up with the first SYN it resends after that (Linux resends after 1, 3 and 7 s, or each
+    second with linear time-outs, so 5 s gives 5 to 7 s). It then keeps silent for
+    `silent_seconds` after the request and answers with `body`. Returns its URL."""
+    listener, queued = full_backlog_listener(test)
+
+    def serve():
+        time.sleep(connect_seconds)
+        listener.accept()[0].close()  # the queue's filler: room for the waiting client
+        connection = listener.accept()[0]
+        with connection:
+            connection.recv(65536)
+            time.sleep(silent_seconds)
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n"
+                               b"Connection: close\r\n\r\n%s" % (len(body), body))
+
+    threading.Thread(target=serve, daemon=True).start()
+    return url_of(listener)
 
 
 
@@ -286,7 +312,11 @@ class RegistryLimits(RegistryTestCase):
             cases = {"never answers": registry.url + "/never",
                      "head, then silence": registry.url + "/head",
                      "slow but steady": registry.url + "/slow",
-                     "connection never set up": full_backlog_listener(self)}
+                     "connection never set up": url_of(full_backlog_listener(self)[0]),
+                     # Silence counts from when the connection is ready: 5 to 7 s to
+                     # connect, then 27 s of silence, 32 s or more in all, is kept.
+                     "slow to connect, then silent": slow_to_connect_then_silent(
+                         self, connect_seconds=5, silent_seconds=27, body=slow_body)}
             with ThreadPoolExecutor(len(cases)) as pool:
                 runs = {label: pool.submit(self.run_in_project, url)
                         for label, url in cases.items()}
@@ -295,7 +325,7 @@ class RegistryLimits(RegistryTestCase):
         for label, (took, result, written) in outcomes.items():
             with self.subTest(label, seconds=round(took, 1)):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
-                if label == "slow but steady":
+                if label.startswith("slow"):
                     self.assertEqual(written, slow_body)
                     continue
                 self.assertEqual(written, embedded)

@@ -275,16 +275,20 @@ TEST(FetchLimits, ConnectionThatCannotBeSetUpTimesOut) {
   int queued = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  // Silence is not counted before the connection is ready, and the system gives up on a
-  // connect only after minutes: only the connect time-out can end this.
+  // Silence is not counted before the connection is ready, and the system itself gives
+  // up on such a connect only after about two minutes (with the same error): only the
+  // connect time-out can end this within a minute.
   const FetchLimits limits{.connect_timeout = 200ms, .stall_timeout = 600s, .max_body_bytes = 1000};
+  const auto started = std::chrono::steady_clock::now();
   Result<std::string> fetched = fetch_component_content(
       "card", with_registry("http://127.0.0.1:" + std::to_string(port)), limits);
+  const auto took = std::chrono::steady_clock::now() - started;
   ::close(queued);
   ::close(listener);
   ASSERT_FALSE(fetched);
   EXPECT_TRUE(fetched.error().message.starts_with("No connection to the registry within 200 ms"))
       << fetched.error().message;
+  EXPECT_LT(took, 60s);
 }
 
 std::string declared(const std::string& body) {
