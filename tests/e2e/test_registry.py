@@ -22,6 +22,12 @@ from large_body_testing import (chunked, declared, endless, large_body,  # noqa:
 
 EURO = "€".encode()
 REPLACEMENT = "\ufffd".encode()
+MIB = 1 << 20
+# The registry limits quarn applies: connection set-up, silence, body size.
+CONNECT_LIMIT = 10
+STALL_LIMIT = 30
+BODY_CAP = 16 * MIB
+
 
 def cut_short_by_length(handler):
     """Declares more body than it sends, then closes the connection cleanly."""
@@ -51,12 +57,6 @@ def closed_cleanly_mid_stream(handler):
     handler.end_headers()
     handler.wfile.write(b"export const Whole = 1;\n")
     handler.close_connection = True
-
-MIB = 1 << 20
-# The registry limits quarn applies: connection set-up, silence, body size.
-CONNECT_LIMIT = 10
-STALL_LIMIT = 30
-BODY_CAP = 16 * MIB
 
 
 class HangingServers:

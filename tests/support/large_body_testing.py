@@ -103,7 +103,8 @@ started = time.monotonic()
 pid = os.posix_spawn(sys.argv[1], sys.argv[1:], os.environ, file_actions=null)
 _, status, usage = os.wait4(pid, 0)
 took = time.monotonic() - started
-print(os.waitstatus_to_exitcode(status), usage.ru_maxrss * (1 if sys.platform == "darwin" else 1024), took)
+peak = usage.ru_maxrss * (1 if sys.platform == "darwin" else 1024)  # bytes on macOS, else kB
+print(os.waitstatus_to_exitcode(status), peak, took)
 """
 
 Measured = collections.namedtuple("Measured", "status peak seconds")
