@@ -76,13 +76,6 @@ def free_port():
         return s.getsockname()[1]
 
 
-class _ThreadingServer(http.server.ThreadingHTTPServer):
-    # With the default listen queue of 5, a burst of concurrent clients on a busy machine
-    # can overflow it; the kernel then drops their connection attempts, which wait
-    # seconds to retry and may reach quarn's connect time-out.
-    request_queue_size = 64
-
-
 class LoopbackServer:
     """A threading HTTP server on 127.0.0.1 for `handler`, serving while used as a context
     manager; self.url is its address."""
@@ -100,6 +93,13 @@ class LoopbackServer:
     def __exit__(self, *exc):
         self.server.shutdown()
         self.server.server_close()
+
+
+class _ThreadingServer(http.server.ThreadingHTTPServer):
+    # With the default listen queue of 5, a burst of concurrent clients on a busy machine
+    # can overflow it; the kernel then drops their connection attempts, which wait
+    # seconds to retry and may reach quarn's connect time-out.
+    request_queue_size = 64
 
 
 class Registry(LoopbackServer):
