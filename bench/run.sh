@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times a release quarn against the floors of this machine and prints medians, ratios and
-# peak memory as Markdown for bench/README.md. Run by hand; it is not part of the tests.
+# peak memory as Markdown for bench/README.md, then the memory and time of large and
+# endless registry bodies (large_bodies.py). Run by hand; it is not part of the tests.
 #
 #   bench/run.sh            # build dir: build/bench-release (override with QUARN_BENCH_BUILD)
 #   QUARN_BENCH_ROUNDS=20 QUARN_BENCH_RUNS=50 bench/run.sh
@@ -151,3 +152,7 @@ load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 "$root/bench/report.py" "$work/memory.tsv" "$machine" \
   "$(ldd "$work/bin/return0-libcurl" | grep -c '=>')" "$(ldd "$quarn" | grep -c '=>')" \
   "$work"/times-*.json
+
+echo "=== large registry bodies" >&2
+printf '\nLarge registry bodies:\n\n'
+python3 "$root/bench/large_bodies.py" "$quarn"

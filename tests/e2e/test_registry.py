@@ -1,7 +1,6 @@
 """`quarn add` against a real registry on 127.0.0.1: what is asked for, which answers are
 taken, how bodies are decoded, and when the embedded copy serves instead."""
 
-import hashlib
 import os
 import shutil
 import socket
@@ -10,22 +9,26 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 import urllib.request
+from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, free_port,  # noqa: E402
-                           template, write_config)
+                           run_quarn, template, write_config)
 from ftp_testing import FtpServer  # noqa: E402
+from large_body_testing import (chunked, declared, endless, large_body,  # noqa: E402
+                                run_measured, until_close)
 
 EURO = "€".encode()
 REPLACEMENT = "\ufffd".encode()
-
-# Runs a command and prints the peak resident size of its children (kB, bytes on macOS).
-PEAK_MEMORY_LAUNCHER = (
-    "import resource, subprocess, sys\n"
-    "subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)\n"
-    "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
+MIB = 1 << 20
+# The registry limits quarn applies: connection set-up, silence, body size.
+CONNECT_LIMIT = 10
+STALL_LIMIT = 30
+BODY_CAP = 16 * MIB
 
 
 def cut_short_by_length(handler):
@@ -56,6 +59,79 @@ def closed_cleanly_mid_stream(handler):
     handler.end_headers()
     handler.wfile.write(b"export const Whole = 1;\n")
     handler.close_connection = True
+
+
+class HangingServers:
+    """Registries that hold a request, released when the test ends."""
+
+    def __init__(self, test):
+        self.released = threading.Event()
+        test.addCleanup(self.released.set)
+
+    def never_answers(self, handler):
+        self.released.wait(300)
+        handler.close_connection = True
+
+    def head_then_silence(self, handler):
+        handler.send_response(200)
+        handler.send_header("Content-Length", "100")
+        handler.end_headers()
+        handler.wfile.flush()
+        self.never_answers(handler)
+
+
+def slow_but_steady(lines, interval):
+    """A route sending one line every `interval` seconds."""
+    body = [b"// line %02d of a slow registry\n" % i for i in range(lines)]
+
+    def route(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(sum(map(len, body))))
+        handler.end_headers()
+        for line in body:
+            handler.wfile.write(line)
+            handler.wfile.flush()
+            time.sleep(interval)
+    return route, b"".join(body)
+
+
+def full_backlog_listener(test):
+    """A listening socket whose accept queue is full: the kernel drops further connection
+    attempts, so connecting to it hangs until the client gives up. Returns the socket and
+    the connection that fills its queue."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(0)
+    queued = socket.create_connection(listener.getsockname())
+    test.addCleanup(listener.close)
+    test.addCleanup(queued.close)
+    return listener, queued
+
+
+def url_of(listener):
+    return "http://127.0.0.1:%d" % listener.getsockname()[1]
+
+
+def slow_to_connect_then_silent(test, connect_seconds, silent_seconds, body):
+    """A registry whose queue is full for `connect_seconds`: a client's connection is set
+    up with the first SYN it resends after that (Linux resends after 1, 3 and 7 s, or each
+    second with linear time-outs, so 5 s gives 5 to 7 s). It then keeps silent for
+    `silent_seconds` after the request and answers with `body`. Returns its URL."""
+    listener, queued = full_backlog_listener(test)
+
+    def serve():
+        time.sleep(connect_seconds)
+        listener.accept()[0].close()  # the queue's filler: room for the waiting client
+        connection = listener.accept()[0]
+        with connection:
+            connection.recv(65536)
+            time.sleep(silent_seconds)
+            connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n"
+                               b"Connection: close\r\n\r\n%s" % (len(body), body))
+
+    threading.Thread(target=serve, daemon=True).start()
+    return url_of(listener)
+
 
 
 class RegistryTestCase(ProjectTestCase):
@@ -244,22 +320,86 @@ class BodyDecoding(RegistryTestCase):
                 self.add("card", registry.url)
                 self.assertEqual(self.component("card"), expected)
 
-    def test_large_body_is_kept_whole_without_extra_copies(self):
-        size = 50 * 1024 * 1024
-        body = ("export const Big = 'é';\n" * (size // 25)).encode()
-        with Registry({"/ui/card.tsx": (200, {"Content-Type": "text/plain"}, body)}) as registry:
+
+class RegistryLimits(RegistryTestCase):
+    """Registries that stall, are slow or send too much. The stall cases wait out the real
+    limits, all at once, so the suite pays for the longest of them only."""
+
+    def run_in_project(self, registry_url):
+        """Runs `add card` in a fresh project of its own; returns (seconds, result,
+        component bytes)."""
+        project = tempfile.mkdtemp(dir=self.dir)
+        write_config(project, registry_url=registry_url)
+        started = time.monotonic()
+        result = run_quarn(["add", "card"], project, env=self.env, timeout=180)
+        took = time.monotonic() - started
+        with open(os.path.join(project, "components", "quarn", "card.tsx"), "rb") as f:
+            return took, result, f.read()
+
+    def test_stalls_fall_back_and_a_slow_but_steady_registry_is_kept(self):
+        hanging = HangingServers(self)
+        slow_route, slow_body = slow_but_steady(lines=36, interval=1)  # 35 s in all
+        routes = {"/never/ui/card.tsx": hanging.never_answers,
+                  "/head/ui/card.tsx": hanging.head_then_silence,
+                  "/slow/ui/card.tsx": slow_route}
+        with Registry(routes) as registry:
+            registry.server.handle_error = lambda *args: None
+            cases = {"never answers": registry.url + "/never",
+                     "head, then silence": registry.url + "/head",
+                     "slow but steady": registry.url + "/slow",
+                     "connection never set up": url_of(full_backlog_listener(self)[0]),
+                     # Silence counts from when the connection is ready: 5 to 7 s to
+                     # connect, then 27 s of silence, 32 s or more in all, is kept.
+                     "slow to connect, then silent": slow_to_connect_then_silent(
+                         self, connect_seconds=5, silent_seconds=27, body=slow_body)}
+            with ThreadPoolExecutor(len(cases)) as pool:
+                runs = {label: pool.submit(self.run_in_project, url)
+                        for label, url in cases.items()}
+                outcomes = {label: run.result() for label, run in runs.items()}
+        embedded = template("ui/card.tsx")
+        for label, (took, result, written) in outcomes.items():
+            with self.subTest(label, seconds=round(took, 1)):
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                if label.startswith("slow"):
+                    self.assertEqual(written, slow_body)
+                    continue
+                self.assertEqual(written, embedded)
+                # quarn's clock starts after this one: it cannot give up early.
+                if label == "connection never set up":
+                    self.assertGreaterEqual(took, CONNECT_LIMIT)
+                    # Without a connect time-out the silence limit, or the system's
+                    # minutes, would end it.
+                    self.assertLess(took, STALL_LIMIT - 5)
+                else:
+                    self.assertGreaterEqual(took, STALL_LIMIT)
+
+    def test_body_up_to_the_cap_is_written_and_one_byte_more_falls_back(self):
+        at_cap = large_body(BODY_CAP)
+        over_cap = at_cap + b"\n"
+        framings = {"declared length": declared, "chunked": chunked,
+                    "ended by close": until_close}
+        with Registry() as registry:
+            registry.server.handle_error = lambda *args: None  # refused mid-body
+            for framing, route in framings.items():
+                for body, expected in ((at_cap, at_cap), (over_cap, template("ui/card.tsx"))):
+                    with self.subTest(framing, size=len(body)):
+                        registry.routes["/ui/card.tsx"] = route(body)
+                        self.add("card", registry.url)
+                        written = self.component("card")
+                        self.assertEqual(len(written), len(expected))
+                        self.assertTrue(written == expected)
+
+    def test_endless_body_falls_back(self):
+        with Registry({"/ui/card.tsx": endless}) as registry:
+            registry.server.handle_error = lambda *args: None
             write_config(self.dir, registry_url=registry.url)
-            # Measured from a small launcher: a child forked from this process would count
-            # the memory this process holds as its own.
-            launched = subprocess.run([sys.executable, "-c", PEAK_MEMORY_LAUNCHER, QUARN, "add",
-                                       "card"], cwd=self.dir, env=self.env,
-                                      capture_output=True, check=True)
-        written = self.component("card")
-        self.assertEqual(len(written), len(body))
-        self.assertEqual(hashlib.sha256(written).digest(), hashlib.sha256(body).digest())
-        peak = int(launched.stdout) * (1 if sys.platform == "darwin" else 1024)
-        # The body once, plus the program and libcurl: a second copy would pass 2 x 50 MB.
-        self.assertLess(peak, len(body) + 40 * 1024 * 1024)
+            status, peak, _ = run_measured([QUARN, "add", "card"], self.dir, self.env)
+        self.assertEqual(status, 0)
+        self.assertEqual(self.component("card"), template("ui/card.tsx"))
+        # Reported, not judged: the figure belongs to bench/. The bound, about five times
+        # the figure of a sanitizer build, only tells a capped body from an unbounded one.
+        sys.stderr.write("\n    endless body: peak resident memory %.1f MiB\n" % (peak / MIB))
+        self.assertLess(peak, 256 * MIB)
 
 
 class BrokenTransfers(RegistryTestCase):

@@ -1,18 +1,18 @@
-"""Writes that fail or are cut short: a full file system, a process killed in the middle
-of writing a large registry body, and the memory that a large body costs."""
+"""Writes that fail, are cut short or race: a full file system, a process killed in the
+middle of writing a large registry body, and concurrent writers of one component."""
 
 import os
 import shutil
 import signal
 import subprocess
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
                            template, unavailable, write_config)
-from large_body_testing import (large_body, run_measuring_peak, snapshot,  # noqa: E402
-                                temporary_files)
+from large_body_testing import large_body, snapshot, temporary_files  # noqa: E402
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 
 MIB = 1 << 20
@@ -292,54 +292,51 @@ class KilledWriteTest(ProjectTestCase):
         return True
 
 
-def chunked(body, piece=MIB):
-    def route(handler):
-        handler.send_response(200)
-        handler.send_header("Transfer-Encoding", "chunked")
-        handler.end_headers()
-        for start in range(0, len(body), piece):
-            part = body[start:start + piece]
-            handler.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
-        handler.wfile.write(b"0\r\n\r\n")
-    return route
+class ConcurrentWritersTest(ProjectTestCase):
+    """Twelve `add card --overwrite` at once into one project: each run succeeds, the file
+    ends as one whole body, and no temporary file is left."""
 
+    WRITERS = 12
 
-def until_close(body):
-    def route(handler):
-        handler.send_response(200)
-        handler.send_header("Connection", "close")
-        handler.end_headers()
-        handler.wfile.write(body)
-        handler.close_connection = True
-    return route
+    def run_writers(self):
+        env = clean_env()
+        processes = [subprocess.Popen([QUARN, "add", "--overwrite", "card"], cwd=self.dir,
+                                      env=env, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                     for _ in range(self.WRITERS)]
+        for process in processes:
+            _, stderr = process.communicate(timeout=120)
+            self.assertEqual((process.returncode, stderr), (0, b""))
+        directory = self.path("components", "quarn")
+        self.assertEqual(temporary_files(directory), [])
+        self.assertEqual(os.listdir(directory), ["card.tsx"])
+        return self.read("components", "quarn", "card.tsx")
 
+    def test_concurrent_writers_leave_one_whole_body(self):
+        with self.subTest("embedded copy, directories created concurrently"):
+            write_config(self.dir, registry_url=None)
+            self.assertEqual(self.run_writers(), template("ui/card.tsx"))
 
-class LargeBodyTest(ProjectTestCase):
-    """A 50 MB component is written whole, at a bounded cost in memory."""
+        # Each request gets a body of its own, and none is answered before all twelve
+        # have arrived, so the writes overlap.
+        bodies = [b"// body of request %02d\n" % i + large_body(MIB) for i in range(self.WRITERS)]
+        arrived = threading.Barrier(self.WRITERS, timeout=60)
+        served = []
 
-    BODY_SIZE = 50 * MIB
-    # The body may sit in memory a few times over (received, decoded, written), never more.
-    PEAK_LIMIT = 4 * BODY_SIZE + 20 * MIB
+        def answer(handler):
+            number = arrived.wait()
+            served.append(number)
+            handler.send_response(200)
+            handler.send_header("Content-Length", str(len(bodies[number])))
+            handler.end_headers()
+            handler.wfile.write(bodies[number])
 
-    def test_large_body_written_whole_with_bounded_memory(self):
-        body = large_body(self.BODY_SIZE)
-        routes = {
-            "/ui/declared.tsx": (200, {"Content-Type": "text/plain; charset=utf-8"}, body),
-            "/ui/chunked.tsx": chunked(body),
-            "/ui/unannounced.tsx": until_close(body),
-        }
-        with Registry(routes) as registry:
-            write_config(self.dir, registry_url=registry.url)
-            for name in ("declared", "chunked", "unannounced"):
-                with self.subTest(name):
-                    status, peak = run_measuring_peak([QUARN, "add", name], self.dir,
-                                                      clean_env())
-                    self.assertEqual(status, 0)
-                    written = self.read("components", "quarn", name + ".tsx")
-                    self.assertEqual(len(written), len(body))
-                    self.assertTrue(written == body)
-                    self.assertLess(peak, self.PEAK_LIMIT,
-                                    "peak resident memory %.1f MiB" % (peak / MIB))
+        with self.subTest("a different registry body for each writer, over an old file"):
+            with Registry({"/ui/card.tsx": answer}) as registry:
+                write_config(self.dir, registry_url=registry.url)
+                written = self.run_writers()
+            self.assertEqual(sorted(served), list(range(self.WRITERS)))
+            self.assertIn(written, bodies)
 
 
 if __name__ == "__main__":

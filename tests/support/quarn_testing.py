@@ -124,7 +124,7 @@ class LoopbackServer:
     manager; self.url is its address."""
 
     def __init__(self, handler):
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = _ThreadingServer(("127.0.0.1", 0), handler)
         self.server.daemon_threads = True
         self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
@@ -136,6 +136,13 @@ class LoopbackServer:
     def __exit__(self, *exc):
         self.server.shutdown()
         self.server.server_close()
+
+
+class _ThreadingServer(http.server.ThreadingHTTPServer):
+    # With the default listen queue of 5, a burst of concurrent clients on a busy machine
+    # can overflow it; the kernel then drops their connection attempts, which wait
+    # seconds to retry and may reach quarn's connect time-out.
+    request_queue_size = 64
 
 
 class Registry(LoopbackServer):

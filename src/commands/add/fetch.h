@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/add/fetch_limits.h"
 #include "config/quarn_config.h"
 #include "utils/error.h"
 
@@ -9,7 +10,8 @@ namespace quarn {
 
 // GETs "{registry_url}/ui/{name}.tsx" and returns the body decoded as text. Fails without
 // a configured registry, on any transfer failure, on a status outside 200-299 (without
-// reading the body) and when the body breaks off.
-Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config);
+// reading the body), when the body breaks off, and when a limit of `limits` is passed.
+Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
+                                            const FetchLimits& limits = kRegistryLimits);
 
 }  // namespace quarn

@@ -9,36 +9,64 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace quarn {
 namespace {
 
-// An HTTP server on 127.0.0.1 that answers every request with the same raw bytes and then
-// closes the connection. The request lines it saw are kept for the test.
-class CannedServer {
+using namespace std::chrono_literals;
+
+// Sends all of `data` unless the peer has gone; false once it has.
+bool send_all(int connection, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t sent = ::send(connection, data.data(), data.size(), 0);
+    if (sent <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// A socket listening on 127.0.0.1 with the given backlog; its port in `port`.
+int listen_on_loopback(int backlog, int& port) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener, backlog) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "cannot listen on 127.0.0.1";
+  }
+  port = ntohs(address.sin_port);
+  return listener;
+}
+
+// An HTTP server on 127.0.0.1 that reads each request's head and hands the connection to
+// `respond`, then closes it. The request lines it saw are kept for the test.
+class LoopbackServer {
  public:
-  explicit CannedServer(std::string response) : response_(std::move(response)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "cannot listen on 127.0.0.1";
-    }
-    port_ = ntohs(address.sin_port);
+  using Responder = std::function<void(LoopbackServer&, int connection)>;
+
+  explicit LoopbackServer(Responder respond) : respond_(std::move(respond)) {
+    // A client that hangs up early must not end the test process.
+    ::signal(SIGPIPE, SIG_IGN);
+    listener_ = listen_on_loopback(8, port_);
     thread_ = std::thread([this] { serve(); });
   }
-  ~CannedServer() {
+  ~LoopbackServer() {
     stopping_ = true;
     thread_.join();
     ::close(listener_);
@@ -49,6 +77,18 @@ class CannedServer {
   std::vector<std::string> request_lines() {
     std::lock_guard<std::mutex> lock(mutex_);
     return request_lines_;
+  }
+
+  // Keeps the connection open, sending nothing, until the client closes it or the server
+  // stops.
+  void hold(int connection) {
+    char buffer[256];
+    while (!stopping_) {
+      pollfd waiting{connection, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) > 0 && ::recv(connection, buffer, sizeof buffer, 0) <= 0) {
+        return;
+      }
+    }
   }
 
  private:
@@ -69,12 +109,12 @@ class CannedServer {
         std::lock_guard<std::mutex> lock(mutex_);
         request_lines_.push_back(request.substr(0, request.find("\r\n")));
       }
-      ::send(connection, response_.data(), response_.size(), 0);
+      respond_(*this, connection);
       ::close(connection);
     }
   }
 
-  std::string response_;
+  Responder respond_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_ = false;
@@ -83,7 +123,30 @@ class CannedServer {
   std::thread thread_;
 };
 
+// Answers every request with the same raw bytes.
+LoopbackServer::Responder canned(std::string response) {
+  return [response](LoopbackServer&, int connection) { send_all(connection, response); };
+}
+
+// Sends `head` (perhaps with the start of a body), then nothing more.
+LoopbackServer::Responder then_silence(std::string head) {
+  return [head](LoopbackServer& server, int connection) {
+    send_all(connection, head);
+    server.hold(connection);
+  };
+}
+
+// A chunked body that never ends: chunks of 64 KiB for as long as the client reads.
+void endless_chunks(LoopbackServer&, int connection) {
+  std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+  if (!send_all(connection, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")) return;
+  while (send_all(connection, chunk)) {
+  }
+}
+
 QuarnConfig with_registry(std::optional<std::string> url) {
+  // Requests go straight to the test's own servers, whatever proxy the environment names.
+  ::setenv("no_proxy", "*", 1);
   QuarnConfig config = QuarnConfig::defaults();
   config.registry_url = std::move(url);
   return config;
@@ -96,9 +159,9 @@ TEST(FetchComponentContent, WithoutRegistryFailsAtOnce) {
 }
 
 TEST(FetchComponentContent, ReturnsTheDecodedBodyOfTheComponentPath) {
-  CannedServer server(
-      "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=windows-1252\r\n"
-      "Content-Length: 5\r\nConnection: close\r\n\r\nca\x80rd");
+  LoopbackServer server(
+      canned("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=windows-1252\r\n"
+             "Content-Length: 5\r\nConnection: close\r\n\r\nca\x80rd"));
   Result<std::string> fetched = fetch_component_content("card", with_registry(server.url()));
   ASSERT_TRUE(fetched) << fetched.error().message;
   EXPECT_EQ(*fetched, "ca\xE2\x82\xACrd");
@@ -109,8 +172,8 @@ TEST(FetchComponentContent, StatusOutsideSuccessRangeFails) {
   for (const char* status :
        {"404 Not Found", "500 Internal Server Error", "304 Not Modified", "302 Found"}) {
     SCOPED_TRACE(status);
-    CannedServer server(std::string("HTTP/1.1 ") + status +
-                        "\r\nContent-Length: 10\r\nConnection: close\r\n\r\nerror page");
+    LoopbackServer server(canned(std::string("HTTP/1.1 ") + status +
+                                 "\r\nContent-Length: 10\r\nConnection: close\r\n\r\nerror page"));
     Result<std::string> fetched = fetch_component_content("card", with_registry(server.url()));
     ASSERT_FALSE(fetched);
     EXPECT_EQ(fetched.error().message, "Failed to fetch from registry");
@@ -118,29 +181,32 @@ TEST(FetchComponentContent, StatusOutsideSuccessRangeFails) {
 }
 
 TEST(FetchComponentContent, StatusWithoutBodyOutsideSuccessRangeFails) {
-  CannedServer server("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  LoopbackServer server(
+      canned("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
   Result<std::string> fetched = fetch_component_content("card", with_registry(server.url()));
   ASSERT_FALSE(fetched);
   EXPECT_EQ(fetched.error().message, "Failed to fetch from registry");
 }
 
 TEST(FetchComponentContent, BodyCutShortFails) {
-  CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\npartial");
+  LoopbackServer server(
+      canned("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\npartial"));
   Result<std::string> fetched = fetch_component_content("card", with_registry(server.url()));
   ASSERT_FALSE(fetched);
   EXPECT_NE(fetched.error().message, "Failed to fetch from registry");
 }
 
 TEST(FetchComponentContent, UnfinishedChunkedBodyFails) {
-  CannedServer server(
-      "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-      "7\r\npartial\r\n");
+  LoopbackServer server(
+      canned("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+             "7\r\npartial\r\n"));
   EXPECT_FALSE(fetch_component_content("card", with_registry(server.url())));
 }
 
 // The URL is used as formed: no scheme is guessed and nothing but HTTP(S) is spoken.
 TEST(FetchComponentContent, UrlsThatAreNotAbsoluteHttpFail) {
-  CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+  LoopbackServer server(
+      canned("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"));
   std::filesystem::path directory =
       std::filesystem::temp_directory_path() / ("quarn-fetch-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(directory / "ui");
@@ -155,6 +221,136 @@ TEST(FetchComponentContent, UrlsThatAreNotAbsoluteHttpFail) {
   }
   EXPECT_TRUE(server.request_lines().empty());
   std::filesystem::remove_all(directory);
+}
+
+// Limits short enough for a test; the program's own are in kRegistryLimits.
+constexpr FetchLimits kQuickLimits{
+    .connect_timeout = 10s, .stall_timeout = 300ms, .max_body_bytes = 1000};
+const std::string kStallMessage = "Registry sent nothing for 300 ms";
+const std::string kTooLargeMessage = "Registry response larger than 1000 bytes";
+
+Result<std::string> fetch_with(const LoopbackServer& server, const FetchLimits& limits) {
+  return fetch_component_content("card", with_registry(server.url()), limits);
+}
+
+TEST(FetchLimits, SilenceAfterTheConnectionFailsTheFetch) {
+  struct Case {
+    const char* label;
+    std::string sent_before_silence;
+    bool behind_a_redirect;
+  };
+  const Case cases[] = {
+      {"never answers", "", false},
+      {"head, then silence", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", false},
+      {"part of the body, then silence", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\npart",
+       false},
+      {"an unfinished chunked body, then silence",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\npart\r\n", false},
+      {"a redirect to a registry that never answers", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LoopbackServer silent(then_silence(c.sent_before_silence));
+    std::optional<LoopbackServer> redirect;
+    if (c.behind_a_redirect) {
+      redirect.emplace(canned("HTTP/1.1 302 Found\r\nLocation: " + silent.url() +
+                              "/moved\r\nContent-Length: 0\r\n\r\n"));
+    }
+    Result<std::string> fetched = fetch_with(redirect ? *redirect : silent, kQuickLimits);
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().message, kStallMessage);
+    EXPECT_EQ(silent.request_lines().size(), 1u);
+  }
+}
+
+// A listener whose accept queue is full: the kernel drops further connection attempts,
+// so a connect to it hangs until the client gives up.
+TEST(FetchLimits, ConnectionThatCannotBeSetUpTimesOut) {
+  int port = 0;
+  int listener = listen_on_loopback(0, port);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  int queued = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  // Silence is not counted before the connection is ready, and the system itself gives
+  // up on such a connect only after about two minutes (with the same error): only the
+  // connect time-out can end this within a minute.
+  const FetchLimits limits{.connect_timeout = 200ms, .stall_timeout = 600s, .max_body_bytes = 1000};
+  const auto started = std::chrono::steady_clock::now();
+  Result<std::string> fetched = fetch_component_content(
+      "card", with_registry("http://127.0.0.1:" + std::to_string(port)), limits);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ::close(queued);
+  ::close(listener);
+  ASSERT_FALSE(fetched);
+  EXPECT_TRUE(fetched.error().message.starts_with("No connection to the registry within 200 ms"))
+      << fetched.error().message;
+  EXPECT_LT(took, 60s);
+}
+
+std::string declared(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+std::string chunked(const std::string& body) {
+  // Two chunks, so the cap is met across pieces.
+  const std::size_t half = body.size() / 2;
+  auto chunk = [](std::string_view piece) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    return size + std::string(piece) + "\r\n";
+  };
+  return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+         chunk(std::string_view(body).substr(0, half)) +
+         chunk(std::string_view(body).substr(half)) + "0\r\n\r\n";
+}
+std::string until_close(const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
+}
+
+TEST(FetchLimits, BodyUpToTheCapIsKeptAndOneByteMoreFails) {
+  const std::string at_cap(kQuickLimits.max_body_bytes, 'a');
+  const std::string over_cap = at_cap + "b";
+  const std::pair<const char*, std::string (*)(const std::string&)> framings[] = {
+      {"declared length", declared}, {"chunked", chunked}, {"ended by close", until_close}};
+  for (const auto& [label, frame] : framings) {
+    SCOPED_TRACE(label);
+    LoopbackServer whole(canned(frame(at_cap)));
+    Result<std::string> fetched = fetch_with(whole, kQuickLimits);
+    ASSERT_TRUE(fetched) << fetched.error().message;
+    EXPECT_EQ(*fetched, at_cap);
+
+    LoopbackServer too_large(canned(frame(over_cap)));
+    fetched = fetch_with(too_large, kQuickLimits);
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().message, kTooLargeMessage);
+  }
+}
+
+TEST(FetchLimits, BodyOverTheCapIsRefusedWithoutWaitingForIt) {
+  // The declared length alone decides: the body never comes.
+  LoopbackServer declared_only(then_silence("HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n"));
+  Result<std::string> fetched = fetch_with(declared_only, kQuickLimits);
+  ASSERT_FALSE(fetched);
+  EXPECT_EQ(fetched.error().message, kTooLargeMessage);
+
+  LoopbackServer endless(endless_chunks);
+  fetched = fetch_with(endless, kQuickLimits);
+  ASSERT_FALSE(fetched);
+  EXPECT_EQ(fetched.error().message, kTooLargeMessage);
+}
+
+// Only the final response's declared length counts against the cap.
+TEST(FetchLimits, RedirectDeclaringALargeBodyIsStillFollowed) {
+  LoopbackServer target(canned(declared("export const Moved = 1;\n")));
+  LoopbackServer redirect(
+      canned("HTTP/1.1 302 Found\r\nLocation: " + target.url() +
+             "/moved\r\nContent-Length: 99999999\r\nConnection: close\r\n\r\nsee there"));
+  Result<std::string> fetched = fetch_with(redirect, kQuickLimits);
+  ASSERT_TRUE(fetched) << fetched.error().message;
+  EXPECT_EQ(*fetched, "export const Moved = 1;\n");
 }
 
 }  // namespace
