@@ -1,6 +1,6 @@
 # Install layout and packages. `cmake --install` puts quarn in <prefix>/bin, its man page and
 # shell completions under <prefix>/share; `cpack` in the build directory makes a .tar.gz of
-# that tree and, on Debian-like systems, a .deb.
+# that tree and, on Debian-like systems, a .deb. The npm packages: cmake/NpmPackages.cmake.
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quarn)
 
@@ -12,6 +12,8 @@ install(FILES ${quarn_generated_docs}/quarn.bash DESTINATION share/bash-completi
         RENAME quarn)
 install(FILES ${quarn_generated_docs}/_quarn DESTINATION share/zsh/site-functions)
 install(FILES ${quarn_generated_docs}/quarn.fish DESTINATION share/fish/vendor_completions.d)
+
+include(${CMAKE_CURRENT_LIST_DIR}/NpmPackages.cmake)
 
 set(QUARN_PACKAGE_CONTACT "quarn maintainers <maintainers@quarn.invalid>" CACHE STRING
     "Maintainer named in the packages")
