@@ -1,6 +1,6 @@
 """What scripts/package.sh put in build/packages/: every executable needs only the C library
-(libstdc++ and libgcc are linked in, no glibc symbol newer than 2.34), and every package
-carries the one project version."""
+(libstdc++ and libgcc are linked in, no glibc symbol newer than 2.34) and, without libcurl,
+still adds the built-in components; every package carries the one project version."""
 
 import json
 import os
@@ -12,8 +12,10 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from namespace_testing import mount_namespace_unavailable, quote, run_private  # noqa: E402
 from packaging_testing import (extract_member, glibc_versions, needed_libraries,  # noqa: E402
                                npm_tarball, package_file, project_version, require_program, run)
+from quarn_testing import Registry, clean_env, template, write_config  # noqa: E402
 
 DEB = "quarn_{version}-1_amd64.deb"
 TARBALL = "quarn-{version}-Linux.tar.gz"
@@ -64,6 +66,37 @@ class ReleasePackagesTest(unittest.TestCase):
                 too_new = [v for v in versions
                            if tuple(int(n) for n in v[len("GLIBC_"):].split(".")) > NEWEST_GLIBC]
                 self.assertEqual(too_new, [])
+
+    def test_add_without_libcurl_uses_the_built_in_copy(self):
+        """libcurl made unloadable (an empty file bound over it in a private mount
+        namespace): the registry counts as unreachable and the built-in card is written."""
+        reason = mount_namespace_unavailable()
+        if reason:
+            self.skipTest(reason)
+        executable = extract_member(npm_tarball("@quarn/linux-x64"), "package/bin/quarn",
+                                    os.path.join(self.tmp, "quarn"))
+        library = run(["/sbin/ldconfig", "-p"]).stdout
+        match = re.search(r"libcurl\.so\.4 \(libc6,x86-64\) => (\S+)", library)
+        self.assertIsNotNone(match, "libcurl4 is not installed")
+        project = os.path.join(self.tmp, "project")
+        os.makedirs(project)
+        served = b"// from the registry\n"
+        with Registry({"/ui/card.tsx": (200, {}, served)}) as registry:
+            write_config(project, registry_url=registry.url)
+            script = "cd %s\n%s add card\n" % (quote(project), quote(executable))
+            # First with libcurl, so that a pass below is not a registry that never answers.
+            with_curl = run_private(script, env=clean_env())
+            self.assertEqual(with_curl.returncode, 0, with_curl.stderr)
+            with open(os.path.join(project, "components", "quarn", "card.tsx"), "rb") as f:
+                self.assertEqual(f.read(), served)
+            without = run_private("mount --bind /dev/null %s\n%s --overwrite"
+                                  % (quote(os.path.realpath(match.group(1))), script.strip()),
+                                  env=clean_env())
+        self.assertEqual(without.returncode, 0, without.stderr)
+        self.assertEqual(without.stderr, b"")
+        self.assertEqual(len(registry.requests), 1)
+        with open(os.path.join(project, "components", "quarn", "card.tsx"), "rb") as f:
+            self.assertEqual(f.read(), template("ui/card.tsx"))
 
     def test_every_package_carries_the_project_version(self):
         main = npm_manifest("quarn")
