@@ -9,6 +9,11 @@ const { spawnSync } = require('child_process');
 const { findBinary } = require('./lib/platform.js');
 
 function replaceLauncher() {
+  // npm links node_modules/.bin/quarn to this package's bin/quarn. Other package managers
+  // may write a shim that starts that file with node, which an executable in its place
+  // would break; the launcher serves them.
+  const agent = (process.env.npm_config_user_agent || '').split(' ')[0];
+  if (!agent.startsWith('npm/')) return `kept the launcher for ${agent || 'an unknown installer'}`;
   const found = findBinary();
   if (!found.binary) return `kept the launcher: ${found.message}`;
   // The executable must start here before it replaces anything.

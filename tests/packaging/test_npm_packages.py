@@ -64,6 +64,11 @@ class NpmPackagesTest(unittest.TestCase):
                 "normal": cls.sandbox.install("normal"),
                 "ignore-scripts": cls.sandbox.install("ignore-scripts", "--ignore-scripts"),
                 "omit-optional": cls.sandbox.install("omit-optional", "--omit=optional"),
+                # As when another package manager runs the install script: it may start
+                # node_modules/.bin/quarn with node, so the launcher must stay.
+                "other-installer": cls.sandbox.install(
+                    "other-installer",
+                    env={"npm_config_user_agent": "pnpm/9.0.0 node/v20.0.0 linux x64"}),
             }
         except BaseException:
             cls.tearDownClass()
@@ -91,6 +96,7 @@ class NpmPackagesTest(unittest.TestCase):
             "normal": {"quarn", self.platform_package},
             "ignore-scripts": {"quarn", self.platform_package},
             "omit-optional": {"quarn"},
+            "other-installer": {"quarn", self.platform_package},
         }
         for project, names in expected.items():
             with self.subTest(project=project):
@@ -107,8 +113,9 @@ class NpmPackagesTest(unittest.TestCase):
         with open(self.bin("normal"), "rb") as native:
             self.assertEqual(native.read(4), b"\x7fELF")
         self.assertTrue(filecmp.cmp(self.bin("normal"), self.binary, shallow=False))
-        # The install script leaves the launcher when scripts are off or the package is missing.
-        for project in ("ignore-scripts", "omit-optional"):
+        # The launcher stays when scripts are off, the package is missing, or npm did not
+        # link the bin.
+        for project in ("ignore-scripts", "omit-optional", "other-installer"):
             with self.subTest(project=project):
                 self.assertTrue(filecmp.cmp(self.bin(project), LAUNCHER_SOURCE, shallow=False))
         # Without node on PATH the native one still runs; the launcher needs Node.

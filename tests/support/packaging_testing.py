@@ -139,9 +139,9 @@ class NpmSandbox:
     def __exit__(self, *exc):
         self.server.__exit__(*exc)
 
-    def install(self, name, *npm_args):
-        """A new project `name` with quarn installed from its tarball, npm given `npm_args`;
-        returns the project directory."""
+    def install(self, name, *npm_args, env=None):
+        """A new project `name` with quarn installed from its tarball, npm given `npm_args`
+        (and variables `env` besides the sandbox's); returns the project directory."""
         import json
         project = os.path.join(self.directory, name)
         os.makedirs(project)
@@ -154,7 +154,7 @@ class NpmSandbox:
         with open(os.path.join(project, "package.json"), "w", encoding="utf-8") as f:
             json.dump(manifest, f)
         done = run(["npm", "install", *npm_args, npm_tarball("quarn")], cwd=project,
-                   env=self.env)
+                   env=dict(self.env, **(env or {})))
         if done.returncode != 0:
             raise AssertionError("npm install %s failed:\n%s%s"
                                  % (" ".join(npm_args), done.stdout, done.stderr))
