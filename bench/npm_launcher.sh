@@ -45,8 +45,9 @@ install launcher --ignore-scripts
 direct=$work/native/node_modules/@quarn/$platform/bin/quarn
 native_bin=$work/native/node_modules/.bin/quarn
 launcher_bin=$work/launcher/node_modules/.bin/quarn
-head -c 4 "$native_bin" | grep -q ELF || { echo "bench: .bin/quarn is not the executable" >&2; exit 1; }
-head -c 2 "$launcher_bin" | grep -q '#!' || { echo "bench: .bin/quarn is not the launcher" >&2; exit 1; }
+fail() { echo "bench: $*" >&2; exit 1; }
+head -c 4 "$native_bin" | grep -q ELF || fail ".bin/quarn is not the executable"
+head -c 2 "$launcher_bin" | grep -q '#!' || fail ".bin/quarn is not the launcher"
 
 # npx finds the project's bin from a directory inside it; every command runs there and
 # starts from an empty directory.
@@ -66,7 +67,11 @@ for ((round = 1; round <= rounds; round++)); do
   arguments=()
   for ((i = 0; i < ${#commands[@]}; i += 2)); do
     pair=(--command-name "${commands[i]}" "${commands[i + 1]}")
-    if ((round % 2)); then arguments+=("${pair[@]}"); else arguments=("${pair[@]}" "${arguments[@]}"); fi
+    if ((round % 2)); then
+      arguments+=("${pair[@]}")
+    else
+      arguments=("${pair[@]}" "${arguments[@]}")
+    fi
   done
   hyperfine -N --style none --warmup 5 --runs "$runs" --prepare "rm -rf quarn.json lib app" \
     --export-json "$work/round$round.json" "${arguments[@]}" >/dev/null

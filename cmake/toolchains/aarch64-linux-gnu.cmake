@@ -21,10 +21,11 @@ string(APPEND CMAKE_CXX_FLAGS_INIT " -idirafter /usr/include")
 # C library headers; a directory holding only a link to curl/ keeps those out of the search.
 execute_process(COMMAND g++ -print-multiarch OUTPUT_VARIABLE quarn_host_multiarch
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+set(quarn_host_curl "/usr/include/${quarn_host_multiarch}/curl")
 set(quarn_curl_headers "${CMAKE_BINARY_DIR}/host-curl-headers")
-if(EXISTS "/usr/include/${quarn_host_multiarch}/curl/curl.h" AND NOT EXISTS "${quarn_curl_headers}/curl")
+if(EXISTS "${quarn_host_curl}/curl.h" AND NOT EXISTS "${quarn_curl_headers}/curl")
   file(MAKE_DIRECTORY "${quarn_curl_headers}")
-  file(CREATE_LINK "/usr/include/${quarn_host_multiarch}/curl" "${quarn_curl_headers}/curl" SYMBOLIC)
+  file(CREATE_LINK "${quarn_host_curl}" "${quarn_curl_headers}/curl" SYMBOLIC)
 endif()
 set(CURL_INCLUDE_DIR "${quarn_curl_headers}" CACHE PATH "curl's headers (the build machine's)")
 # Nothing links it; FindCURL only insists on a name.
