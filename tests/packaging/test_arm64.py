@@ -22,6 +22,10 @@ ELF_MACHINE_AARCH64 = 183
 class Arm64Test(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        npm_version = run(["npm", "--version"]).stdout.strip()
+        if int(npm_version.split(".")[0]) < 10:
+            raise AssertionError("npm %s lacks --cpu and --libc: needs npm 10 or later"
+                                 % npm_version)
         cls.tmp = tempfile.mkdtemp(prefix="quarn-arm64-")
         cls.sandbox = NpmSandbox(cls.tmp).__enter__()
         try:
