@@ -1,7 +1,19 @@
-# Install layout and packages. `cmake --install` puts quarn in <prefix>/bin; `cpack` in the
-# build directory makes a .tar.gz of that tree and, on Debian-like systems, a .deb.
+# Install layout and packages. `cmake --install` puts quarn in <prefix>/bin, its man page and
+# shell completions under <prefix>/share; `cpack` in the build directory makes a .tar.gz of
+# that tree and, on Debian-like systems, a .deb. The npm packages: cmake/NpmPackages.cmake.
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quarn)
+
+include(${CMAKE_CURRENT_LIST_DIR}/ManAndCompletions.cmake)
+set(quarn_generated_docs ${PROJECT_BINARY_DIR}/generated/doc)
+quarn_man_and_completions(${PROJECT_SOURCE_DIR}/src/assets/templates ${quarn_generated_docs})
+install(FILES ${quarn_generated_docs}/quarn.1 DESTINATION share/man/man1)
+install(FILES ${quarn_generated_docs}/quarn.bash DESTINATION share/bash-completion/completions
+        RENAME quarn)
+install(FILES ${quarn_generated_docs}/_quarn DESTINATION share/zsh/site-functions)
+install(FILES ${quarn_generated_docs}/quarn.fish DESTINATION share/fish/vendor_completions.d)
+
+include(${CMAKE_CURRENT_LIST_DIR}/NpmPackages.cmake)
 
 set(QUARN_PACKAGE_CONTACT "quarn maintainers <maintainers@quarn.invalid>" CACHE STRING
     "Maintainer named in the packages")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing quarn needs, skipping what is already there.
-# Usage: scripts/bootstrap.sh [build|test]
+# Usage: scripts/bootstrap.sh [build|package|test]
 set -euo pipefail
 
 mode=${1:-build}
@@ -9,6 +9,11 @@ packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libcu
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 openssl util-linux
     nodejs npm chromium dpkg-dev strace)
+  # Packaging: the arm64 cross build run under qemu (libcurl4:arm64 through multiarch for its
+  # registry request), the shells whose completions are tested, and man for the man page.
+  packages+=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libcurl4:arm64 zsh fish man-db)
+elif [ "$mode" = package ]; then
+  packages+=(g++-aarch64-linux-gnu dpkg-dev nodejs npm)
 fi
 
 missing=()
@@ -30,6 +35,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}" >&2
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' &&
+    ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+  fi
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi

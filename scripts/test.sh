@@ -21,6 +21,16 @@ build_and_test() {  # name, then extra CMake arguments
 
 build_and_test gcc -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
 
+# The packages (scripts/package.sh: a portable release build and an arm64 cross build), then
+# the suites that install and run what it made: npm, qemu, the executables' needs.
+echo "=== packages" >&2
+"$root/scripts/package.sh"
+packaging_failed=0
+for suite in "$root"/tests/packaging/test_*.py; do
+  PYTHONDONTWRITEBYTECODE=1 python3 "$suite" || packaging_failed=1
+done
+[ "$packaging_failed" -eq 0 ]
+
 # The same suite built with clang under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Their own exit statuses keep a report from passing for quarn's status 1. The browser
 # test checks the templates, not the executable, and already ran above.

@@ -1,5 +1,6 @@
 """Install rules and packages of the build that made QUARN_BIN: `cmake --install`, the
-.tar.gz and the .deb made by CPack."""
+.tar.gz and the .deb made by CPack, each with the program, its man page and its shell
+completions."""
 
 import os
 import re
@@ -15,6 +16,13 @@ from quarn_testing import QUARN, clean_env, template  # noqa: E402
 
 BUILD_DIR = os.path.dirname(os.path.abspath(QUARN))
 CPACK_CONFIG = os.path.join(BUILD_DIR, "CPackConfig.cmake")
+# Installed beside bin/quarn, relative to the prefix.
+DOCS = [
+    "share/man/man1/quarn.1",
+    "share/bash-completion/completions/quarn",
+    "share/zsh/site-functions/_quarn",
+    "share/fish/vendor_completions.d/quarn.fish",
+]
 
 
 def run(args, **kwargs):
@@ -99,6 +107,12 @@ class PackagingTest(unittest.TestCase):
         with open(installed, "rb") as copy, open(QUARN, "rb") as built:
             self.assertEqual(copy.read(), built.read())
         self.assert_runs(installed)
+        for doc in DOCS:
+            with self.subTest(doc=doc):
+                with open(os.path.join(prefix, doc), encoding="utf-8") as f:
+                    text = f.read()
+                # Every @PLACEHOLDER@ of the source was filled in at build time.
+                self.assertNotRegex(text, r"@[A-Z_]+@")
 
     def test_tarball_holds_bin_quarn(self):
         tarball = self.cpack("TGZ")
@@ -107,6 +121,8 @@ class PackagingTest(unittest.TestCase):
         with tarfile.open(tarball) as archive:
             programs = [m for m in archive.getmembers() if m.name.endswith("/bin/quarn")]
             self.assertEqual(len(programs), 1, archive.getnames())
+            top = programs[0].name[:-len("bin/quarn")]
+            self.assertLessEqual({top + doc for doc in DOCS}, set(archive.getnames()))
             self.assertTrue(programs[0].mode & 0o111)
             archive.extractall(unpacked)
         self.assert_runs(os.path.join(unpacked, programs[0].name))
@@ -125,13 +141,15 @@ class PackagingTest(unittest.TestCase):
             depends[name] = version
         contents = run(["dpkg-deb", "-c", deb]).stdout
         self.assertRegex(contents, r"\s\./usr/bin/quarn\n")
+        for doc in DOCS:
+            self.assertIn(" ./usr/%s\n" % doc, contents)
 
         needed = {owning_package(path) for path in linked_library_paths(QUARN)}
         curl = cache_value("QUARN_CURL_LIBRARY")
         self.assertTrue(curl, "QUARN_CURL_LIBRARY is not in the CMake cache")
         curl_package = owning_package(library_path(curl))
         needed.add(curl_package)
-        self.assertLessEqual({"libc6", "libstdc++6", "libgcc-s1", "libcurl4"}, needed)
+        self.assertLessEqual({"libc6", "libcurl4"}, needed)
         missing = needed - depends.keys()
         self.assertFalse(missing, "not in Depends (%s): %s" % (depends_line.group(1), missing))
         # The library opened at run time needs the URL API at least.

@@ -1,0 +1,35 @@
+# Stages the npm packages in <build>/npm/ (target npm_packages, not part of `all`): `quarn`
+# with its launcher and man page, and the platform package of this build's target, e.g.
+# @quarn/linux-x64, with the executable. The version is the project's. `npm pack` on each
+# staged directory makes the tarball (scripts/package.sh).
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(quarn_npm_os linux)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+  set(quarn_npm_os darwin)
+endif()
+if(APPLE AND CMAKE_OSX_ARCHITECTURES)
+  set(quarn_npm_processor "${CMAKE_OSX_ARCHITECTURES}")
+else()
+  set(quarn_npm_processor "${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+string(TOLOWER "${quarn_npm_processor}" quarn_npm_processor)
+if(quarn_npm_processor MATCHES "^(x86_64|amd64)$")
+  set(quarn_npm_cpu x64)
+elseif(quarn_npm_processor MATCHES "^(aarch64|arm64)$")
+  set(quarn_npm_cpu arm64)
+endif()
+
+if(quarn_npm_os AND quarn_npm_cpu)
+  add_custom_target(npm_packages
+    COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/npm
+            -DSTAGE_DIR=${PROJECT_BINARY_DIR}/npm -DVERSION=${PROJECT_VERSION}
+            -DOS=${quarn_npm_os} -DCPU=${quarn_npm_cpu} -DBINARY=$<TARGET_FILE:quarn>
+            -DSTRIP=${CMAKE_STRIP} -DMAN_PAGE=${quarn_generated_docs}/quarn.1
+            -P "${CMAKE_CURRENT_LIST_DIR}/NpmStageScript.cmake"
+    DEPENDS quarn quarn_man_and_completions
+    COMMENT "Staging the npm packages quarn and @quarn/${quarn_npm_os}-${quarn_npm_cpu}"
+    VERBATIM)
+else()
+  message(STATUS "No npm platform package for ${CMAKE_SYSTEM_NAME} ${quarn_npm_processor}")
+endif()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds every package this machine can make into build/packages/: from a portable release
+# build (libstdc++ and libgcc linked statically) the .deb and .tar.gz and the npm tarballs of
+# `quarn` and this machine's platform package, and on x86-64 also @quarn/linux-arm64, cross-built
+# with Debian's g++-aarch64-linux-gnu. Installs what is missing first.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/bootstrap.sh" package
+
+jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+out="$root/build/packages"
+
+build() {  # build directory, then extra CMake arguments
+  local dir=$1
+  shift
+  echo "=== package: $(basename "$dir")" >&2
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARN_BUILD_TESTS=OFF \
+    -DQUARN_STATIC_RUNTIME=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target quarn npm_packages
+}
+
+native="$root/build/package-$(uname -m)"
+build "$native"
+rm -rf "$out" "$native/cpack"
+mkdir -p "$out"
+(cd "$native" && cpack -B "$native/cpack" >/dev/null)
+shopt -s nullglob
+cp "$native"/cpack/*.deb "$native"/cpack/*.tar.gz "$out"/
+
+staged=("$native/npm/quarn" "$native"/npm/@quarn/*)
+if [ "$(uname -s)-$(uname -m)" = Linux-x86_64 ]; then
+  arm64="$root/build/package-aarch64-cross"
+  build "$arm64" --toolchain "$root/cmake/toolchains/aarch64-linux-gnu.cmake"
+  staged+=("$arm64/npm/@quarn/linux-arm64")
+fi
+npm pack --ignore-scripts --silent --pack-destination "$out" "${staged[@]}" >/dev/null
+
+ls -1 "$out"

@@ -1,0 +1,135 @@
+"""What scripts/package.sh put in build/packages/: every executable needs only the C library
+(libstdc++ and libgcc are linked in, no glibc symbol newer than 2.34) and, without libcurl,
+still adds the built-in components; every package carries the one project version."""
+
+import json
+import os
+import re
+import shutil
+import sys
+import tarfile
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from namespace_testing import mount_namespace_unavailable, quote, run_private  # noqa: E402
+from packaging_testing import (extract_member, glibc_versions, needed_libraries,  # noqa: E402
+                               npm_tarball, package_file, project_version, require_program, run)
+from quarn_testing import Registry, clean_env, template, write_config  # noqa: E402
+
+DEB = "quarn_{version}-1_amd64.deb"
+TARBALL = "quarn-{version}-Linux.tar.gz"
+# What glibc itself may require besides libc.so.6: libm and the dynamic loader.
+C_LIBRARY = re.compile(r"^(libc\.so\.6|libm\.so\.6|ld-linux-(x86-64|aarch64)\.so\.[12])$")
+NEWEST_GLIBC = (2, 34)
+
+
+def npm_manifest(package):
+    with tarfile.open(npm_tarball(package)) as archive:
+        with archive.extractfile("package/package.json") as manifest:
+            return json.load(manifest)
+
+
+class ReleasePackagesTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="quarn-release-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.version = project_version()
+
+    def executables(self):
+        """(where it ships, path of a copy) for every packaged executable."""
+        found = []
+        for package in ("@quarn/linux-x64", "@quarn/linux-arm64"):
+            copy = os.path.join(self.tmp, package.replace("/", "-"))
+            found.append((package, extract_member(npm_tarball(package), "package/bin/quarn",
+                                                  copy)))
+        tarball = package_file(TARBALL)
+        found.append((os.path.basename(tarball), extract_member(
+            tarball, "quarn-%s-Linux/bin/quarn" % self.version, os.path.join(self.tmp, "tgz"))))
+        require_program(self, "dpkg-deb")
+        unpacked = os.path.join(self.tmp, "deb")
+        done = run(["dpkg-deb", "-x", package_file(DEB), unpacked])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        found.append((os.path.basename(package_file(DEB)),
+                      os.path.join(unpacked, "usr", "bin", "quarn")))
+        return found
+
+    def test_executables_need_only_the_c_library_up_to_glibc_2_34(self):
+        for where, executable in self.executables():
+            with self.subTest(package=where):
+                needed = needed_libraries(executable)
+                self.assertIn("libc.so.6", needed)
+                self.assertEqual([name for name in needed if not C_LIBRARY.match(name)], [])
+                versions = glibc_versions(executable)
+                self.assertIn("GLIBC_2.34", versions)  # read right: every build here needs 2.34
+                self.assertNotIn("GLIBC_PRIVATE", versions)
+                too_new = [v for v in versions
+                           if tuple(int(n) for n in v[len("GLIBC_"):].split(".")) > NEWEST_GLIBC]
+                self.assertEqual(too_new, [])
+
+    def test_add_without_libcurl_uses_the_built_in_copy(self):
+        """libcurl made unloadable (an empty file bound over it in a private mount
+        namespace): the registry counts as unreachable and the built-in card is written."""
+        reason = mount_namespace_unavailable()
+        if reason:
+            self.skipTest(reason)
+        executable = extract_member(npm_tarball("@quarn/linux-x64"), "package/bin/quarn",
+                                    os.path.join(self.tmp, "quarn"))
+        library = run(["/sbin/ldconfig", "-p"]).stdout
+        match = re.search(r"libcurl\.so\.4 \(libc6,x86-64\) => (\S+)", library)
+        self.assertIsNotNone(match, "libcurl4 is not installed")
+        project = os.path.join(self.tmp, "project")
+        os.makedirs(project)
+        served = b"// from the registry\n"
+        with Registry({"/ui/card.tsx": (200, {}, served)}) as registry:
+            write_config(project, registry_url=registry.url)
+            script = "cd %s\n%s add card\n" % (quote(project), quote(executable))
+            # First with libcurl, so that a pass below is not a registry that never answers.
+            with_curl = run_private(script, env=clean_env())
+            self.assertEqual(with_curl.returncode, 0, with_curl.stderr)
+            with open(os.path.join(project, "components", "quarn", "card.tsx"), "rb") as f:
+                self.assertEqual(f.read(), served)
+            without = run_private("mount --bind /dev/null %s\n%s --overwrite"
+                                  % (quote(os.path.realpath(match.group(1))), script.strip()),
+                                  env=clean_env())
+        self.assertEqual(without.returncode, 0, without.stderr)
+        self.assertEqual(without.stderr, b"")
+        self.assertEqual(len(registry.requests), 1)
+        with open(os.path.join(project, "components", "quarn", "card.tsx"), "rb") as f:
+            self.assertEqual(f.read(), template("ui/card.tsx"))
+
+    def test_every_package_carries_the_project_version(self):
+        main = npm_manifest("quarn")
+        self.assertEqual(main["version"], self.version)
+        self.assertEqual(main["optionalDependencies"], {
+            "@quarn/%s" % platform: self.version
+            for platform in ("darwin-arm64", "darwin-x64", "linux-arm64", "linux-x64")})
+        for package, cpu in (("@quarn/linux-x64", "x64"), ("@quarn/linux-arm64", "arm64")):
+            with self.subTest(package=package):
+                manifest = npm_manifest(package)
+                self.assertEqual(manifest["name"], package)
+                self.assertEqual(manifest["version"], self.version)
+                self.assertEqual((manifest["os"], manifest["cpu"], manifest["libc"]),
+                                 (["linux"], [cpu], ["glibc"]))
+        fields = run(["dpkg-deb", "-f", package_file(DEB), "Version", "Depends"]).stdout
+        self.assertIn("Version: %s-1\n" % self.version, fields)
+        # The runtime is linked in: the .deb depends on no C++ runtime package.
+        self.assertNotRegex(fields, r"libstdc\+\+|libgcc")
+        self.assertRegex(fields, r"Depends: .*\blibc6\b")
+        self.assertRegex(fields, r"Depends: .*\blibcurl4\b")
+        man_pages = [
+            ("quarn", extract_member(npm_tarball("quarn"), "package/man/quarn.1",
+                                     os.path.join(self.tmp, "npm.1"))),
+            ("tar.gz", extract_member(package_file(TARBALL),
+                                      "quarn-%s-Linux/share/man/man1/quarn.1" % self.version,
+                                      os.path.join(self.tmp, "tgz.1"))),
+        ]
+        for where, page in man_pages:
+            with self.subTest(man_page=where):
+                with open(page, encoding="utf-8") as f:
+                    self.assertRegex(f.read(), r'(?m)^\.TH QUARN 1 "[^"]*" "quarn %s"'
+                                     % re.escape(self.version))
+
+
+if __name__ == "__main__":
+    unittest.main()

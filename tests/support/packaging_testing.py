@@ -1,0 +1,171 @@
+"""Helpers for the suites about what gets installed and shipped: the build directory of
+QUARN_BIN, `cmake --install` into a temporary prefix, the project version, the component
+names of the template directory, and what an ELF executable needs from the system."""
+
+import os
+import re
+import shutil
+import subprocess
+
+from quarn_testing import QUARN, TEMPLATE_DIR
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD_DIR = os.path.dirname(os.path.abspath(QUARN))
+
+
+def run(args, **kwargs):
+    kwargs.setdefault("timeout", 300)
+    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          **kwargs)
+
+
+def require_program(test, name):
+    """Fails (not skips) the test when a tool that scripts/bootstrap.sh installs is missing."""
+    path = shutil.which(name)
+    if path is None:
+        test.fail("%s is not installed: run scripts/bootstrap.sh test" % name)
+    return path
+
+
+def install_build(prefix, build_dir=BUILD_DIR):
+    """`cmake --install` of the build into `prefix`; returns the prefix."""
+    done = run(["cmake", "--install", build_dir, "--prefix", prefix])
+    if done.returncode != 0:
+        raise AssertionError(done.stdout + done.stderr)
+    return prefix
+
+
+def project_version():
+    """The one version of the project: the VERSION of project() in CMakeLists.txt."""
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as lists:
+        match = re.search(r"^project\(quarn VERSION (\d+\.\d+\.\d+)", lists.read(), re.M)
+    if match is None:
+        raise AssertionError("no project(quarn VERSION x.y.z) in CMakeLists.txt")
+    return match.group(1)
+
+
+def component_names():
+    """The built-in components: the files of the template directory's ui/, without .tsx."""
+    return sorted(name[:-len(".tsx")] for name in os.listdir(os.path.join(TEMPLATE_DIR, "ui"))
+                  if name.endswith(".tsx"))
+
+
+def needed_libraries(binary):
+    """The NEEDED entries of an ELF file's dynamic section."""
+    dynamic = run(["readelf", "--dynamic", "--wide", binary])
+    if dynamic.returncode != 0:
+        raise AssertionError(dynamic.stderr)
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic.stdout)
+
+
+def glibc_versions(binary):
+    """The GLIBC_* symbol versions an ELF file requires, e.g. {"GLIBC_2.34", "GLIBC_PRIVATE"}."""
+    versions = run(["readelf", "--version-info", "--wide", binary])
+    if versions.returncode != 0:
+        raise AssertionError(versions.stderr)
+    needs = versions.stdout.partition("Version needs section")[2]
+    return set(re.findall(r"Name: (GLIBC_\S+)", needs))
+
+
+# What scripts/package.sh made.
+PACKAGES_DIR = os.environ.get("QUARN_PACKAGES") or os.path.join(ROOT, "build", "packages")
+
+NPM_TARBALLS = {
+    "quarn": "quarn-{version}.tgz",
+    "@quarn/linux-x64": "quarn-linux-x64-{version}.tgz",
+    "@quarn/linux-arm64": "quarn-linux-arm64-{version}.tgz",
+}
+
+
+def package_file(name):
+    """Path of a file in build/packages/ ({version} filled in); fails when it is missing."""
+    path = os.path.join(PACKAGES_DIR, name.format(version=project_version()))
+    if not os.path.isfile(path):
+        raise AssertionError("%s is missing: run scripts/package.sh" % path)
+    return path
+
+
+def npm_tarball(package):
+    return package_file(NPM_TARBALLS[package])
+
+
+def extract_member(archive_path, member, destination):
+    """Writes one file of a .tar.gz/.tgz to `destination`, keeping its mode; returns the path."""
+    import tarfile
+    with tarfile.open(archive_path) as archive:
+        info = archive.getmember(member)
+        with archive.extractfile(info) as source, open(destination, "wb") as target:
+            shutil.copyfileobj(source, target)
+    os.chmod(destination, info.mode & 0o777)
+    return destination
+
+
+class NpmSandbox:
+    """npm confined to the local tarballs: its registry is a server on 127.0.0.1 that
+    answers 404 to everything and records each request, it runs offline with a fresh cache,
+    and a project's package.json maps quarn's platform packages to the tarballs in
+    build/packages (overrides), so npm itself picks the one for the platform. Use as a
+    context manager; self.requests lists what reached the stand-in registry."""
+
+    def __init__(self, directory):
+        import http.server
+        from quarn_testing import LoopbackServer, clean_env
+        self.directory = directory
+        self.requests = []
+        sandbox = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                sandbox.requests.append(self.path)
+                self.send_response(404)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = LoopbackServer(Handler)
+        self.env = clean_env(npm_config_registry=self.server.url + "/",
+                             npm_config_offline="true",
+                             npm_config_cache=os.path.join(directory, "npm-cache"),
+                             npm_config_audit="false", npm_config_fund="false",
+                             npm_config_update_notifier="false",
+                             npm_config_loglevel="error")
+
+    def __enter__(self):
+        self.server.__enter__()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.__exit__(*exc)
+
+    def install(self, name, *npm_args, env=None):
+        """A new project `name` with quarn installed from its tarball, npm given `npm_args`
+        (and variables `env` besides the sandbox's); returns the project directory."""
+        import json
+        project = os.path.join(self.directory, name)
+        os.makedirs(project)
+        manifest = {
+            "name": "quarn-package-test",
+            "private": True,
+            "overrides": {package: "file:" + npm_tarball(package)
+                          for package in NPM_TARBALLS if package != "quarn"},
+        }
+        with open(os.path.join(project, "package.json"), "w", encoding="utf-8") as f:
+            json.dump(manifest, f)
+        done = run(["npm", "install", *npm_args, npm_tarball("quarn")], cwd=project,
+                   env=dict(self.env, **(env or {})))
+        if done.returncode != 0:
+            raise AssertionError("npm install %s failed:\n%s%s"
+                                 % (" ".join(npm_args), done.stdout, done.stderr))
+        return project
+
+
+def installed_packages(project):
+    """{name: resolved} of every package npm put into the project's node_modules."""
+    import json
+    with open(os.path.join(project, "node_modules", ".package-lock.json"),
+              encoding="utf-8") as lock:
+        packages = json.load(lock)["packages"]
+    return {path.rpartition("node_modules/")[2]: entry.get("resolved")
+            for path, entry in packages.items() if path}
