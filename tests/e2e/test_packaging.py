@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from quarn_testing import QUARN, clean_env, template  # noqa: E402
+from quarn_testing import QUARN, clean_env, template, unavailable  # noqa: E402
 
 BUILD_DIR = os.path.dirname(os.path.abspath(QUARN))
 CPACK_CONFIG = os.path.join(BUILD_DIR, "CPackConfig.cmake")
@@ -127,9 +127,9 @@ class PackagingTest(unittest.TestCase):
             archive.extractall(unpacked)
         self.assert_runs(os.path.join(unpacked, programs[0].name))
 
-    @unittest.skipUnless(shutil.which("dpkg-deb") and shutil.which("dpkg-shlibdeps"),
-                         "needs dpkg-deb and dpkg-shlibdeps (Debian's dpkg-dev)")
     def test_deb_depends_on_every_package_the_program_loads(self):
+        if not (shutil.which("dpkg-deb") and shutil.which("dpkg-shlibdeps")):
+            raise unavailable("needs dpkg-deb and dpkg-shlibdeps (Debian's dpkg-dev)")
         deb = self.cpack("DEB")
         fields = run(["dpkg-deb", "-f", deb, "Package", "Depends"]).stdout
         self.assertIn("Package: quarn\n", fields)

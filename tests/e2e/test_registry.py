@@ -17,7 +17,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, free_port,  # noqa: E402
-                           run_quarn, template, write_config)
+                           run_quarn, template, unavailable, write_config)
 from ftp_testing import FtpServer  # noqa: E402
 from large_body_testing import (chunked, declared, endless, large_body,  # noqa: E402
                                 run_measured, until_close)
@@ -417,8 +417,9 @@ class BrokenTransfers(RegistryTestCase):
             self.add("card", registry.url)
         self.assertEqual(self.component("card"), b"export const Whole = 1;\n")
 
-    @unittest.skipUnless(shutil.which("openssl"), "needs the openssl command")
     def test_untrusted_certificate_is_refused(self):
+        if not shutil.which("openssl"):
+            raise unavailable("needs the openssl command")
         key = self.path("key.pem")
         cert = self.path("cert.pem")
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",

@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from namespace_testing import mount_namespace_unavailable, quote, run_private  # noqa: E402
+from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 from packaging_testing import (extract_member, glibc_versions, needed_libraries,  # noqa: E402
                                npm_tarball, package_file, project_version, require_program, run)
 from quarn_testing import Registry, clean_env, template, write_config  # noqa: E402
@@ -70,9 +70,7 @@ class ReleasePackagesTest(unittest.TestCase):
     def test_add_without_libcurl_uses_the_built_in_copy(self):
         """libcurl made unloadable (an empty file bound over it in a private mount
         namespace): the registry counts as unreachable and the built-in card is written."""
-        reason = mount_namespace_unavailable()
-        if reason:
-            self.skipTest(reason)
+        require_mount_namespace()
         executable = extract_member(npm_tarball("@quarn/linux-x64"), "package/bin/quarn",
                                     os.path.join(self.tmp, "quarn"))
         library = run(["/sbin/ldconfig", "-p"]).stdout
