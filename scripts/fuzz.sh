@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers),
 # replays each seed corpus once through ctest, then runs each target for a bounded time on
-# a scratch copy of its seed corpus; the committed corpus is never written. Ends non-zero when a target crashes, leaks, times out or runs
-# out of memory; the input that did it is kept under build/fuzz/artifacts/.
+# a scratch copy of its seed corpus; the committed corpus is never written. Ends non-zero
+# when a target crashes, leaks, times out or runs out of memory; the input that did it is
+# kept under build/fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [seconds per target, default 60]
 set -euo pipefail
 seconds=${1:-60}

@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (ProjectTestCase, clean_env, components, free_port,  # noqa: E402
-                           package_table, template, write_config)
+                           package_table, template, write_config, write_stand_in_npm)
 
 # Every embedded component with the packages that adding it installs.
 COMPONENTS = {name: package_table().get(name, []) for name in components()}
@@ -40,10 +40,8 @@ class AddTest(ProjectTestCase):
         self.bin = tempfile.mkdtemp(prefix="quarn-npm-")
         self.addCleanup(shutil.rmtree, self.bin, True)
         self.npm_log = os.path.join(self.bin, "calls")
-        with open(os.path.join(self.bin, "npm"), "w") as f:
-            f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >> %s\n'
-                    'echo ---- >> %s\n' % (self.npm_log, self.npm_log))
-        os.chmod(os.path.join(self.bin, "npm"), 0o755)
+        write_stand_in_npm(self.bin, 'for a in "$@"; do printf "%%s\\n" "$a"; done >> %s\n'
+                           'echo ---- >> %s\n' % (self.npm_log, self.npm_log))
         # Anything that still tries the default registry goes to a closed local port.
         closed = "http://127.0.0.1:%d" % free_port()
         self.env = clean_env(PATH=self.bin + ":/usr/bin:/bin", https_proxy=closed,

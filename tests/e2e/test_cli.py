@@ -10,7 +10,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
-                           free_port, run_quarn, template, write_config)
+                           free_port, run_quarn, template, write_config,
+                           write_stand_in_npm)
 
 ABOUT = "High-performance Quarn aesthetic component injector"
 INIT_ABOUT = "Initialize Quarn in your project"
@@ -147,7 +148,6 @@ class CommandLineTest(unittest.TestCase):
         self.assertIn("qn add", result.stdout.decode())
 
 
-
 class HttpLibraryLoadingTest(ProjectTestCase):
     """libcurl is loaded on the first registry request only, and a libcurl that cannot be
     loaded is one more reason to fall back to the embedded copy, silently."""
@@ -156,9 +156,7 @@ class HttpLibraryLoadingTest(ProjectTestCase):
         super().setUp()
         self.tools = self.path("tools")
         os.mkdir(self.tools)
-        with open(os.path.join(self.tools, "npm"), "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
-        os.chmod(os.path.join(self.tools, "npm"), 0o755)
+        write_stand_in_npm(self.tools)
         self.project = self.path("project")
 
     def libraries_searched(self, args, registry_url=None):
@@ -205,6 +203,7 @@ class HttpLibraryLoadingTest(ProjectTestCase):
                          "✔ Added card to components/quarn/card.tsx\n")
         self.assertEqual(registry.requests, [])
         self.assertEqual(self.read("components", "quarn", "card.tsx"), template("ui/card.tsx"))
+
 
 if __name__ == "__main__":
     unittest.main()

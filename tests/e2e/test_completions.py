@@ -13,7 +13,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from packaging_testing import component_names, install_build, require_program, run  # noqa: E402
+from packaging_testing import install_build, require_program, run  # noqa: E402
+from quarn_testing import components  # noqa: E402
 
 # The command line typed so far (the cursor at its end) and the candidates every shell offers.
 CASES = [
@@ -21,7 +22,7 @@ CASES = [
     ("quarn add th", {"theme-provider", "theme-toggle"}),
     ("quarn ", {"init", "add", "help"}),
     ("quarn -", {"-h", "--help"}),
-    ("quarn add ", set(component_names())),
+    ("quarn add ", set(components())),
     ("quarn add -o t", {"tabs", "theme-provider", "theme-toggle"}),
     ("quarn add -", {"-o", "--overwrite", "-h", "--help"}),
     ("quarn add button t", set()),  # one component only

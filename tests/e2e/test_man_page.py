@@ -10,8 +10,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from packaging_testing import (component_names, install_build, project_version,  # noqa: E402
-                               require_program, run)
+from packaging_testing import install_build, project_version, require_program, run  # noqa: E402
+from quarn_testing import components  # noqa: E402
 
 
 def sections(page):
@@ -94,7 +94,7 @@ class ManPageTest(unittest.TestCase):
         # The list comes from the template directory at build time.
         listed = re.findall(r"[a-z][a-z-]*", page["COMPONENTS"].partition(":")[2]
                             .partition(".")[0])
-        self.assertEqual(listed, component_names())
+        self.assertEqual(listed, components())
         for name in ("quarn.json", "app/globals.css", "lib/utils.ts"):
             self.assertIn(name, page["FILES"])
 

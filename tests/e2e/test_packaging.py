@@ -5,16 +5,15 @@ completions."""
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tarfile
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+from packaging_testing import BUILD_DIR, run  # noqa: E402
 from quarn_testing import QUARN, clean_env, template, unavailable  # noqa: E402
 
-BUILD_DIR = os.path.dirname(os.path.abspath(QUARN))
 CPACK_CONFIG = os.path.join(BUILD_DIR, "CPackConfig.cmake")
 # Installed beside bin/quarn, relative to the prefix.
 DOCS = [
@@ -23,11 +22,6 @@ DOCS = [
     "share/zsh/site-functions/_quarn",
     "share/fish/vendor_completions.d/quarn.fish",
 ]
-
-
-def run(args, **kwargs):
-    return subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                          timeout=300, **kwargs)
 
 
 def cache_value(name):

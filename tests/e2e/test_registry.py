@@ -17,7 +17,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, free_port,  # noqa: E402
-                           run_quarn, template, unavailable, write_config)
+                           run_quarn, template, unavailable, write_config,
+                           write_stand_in_npm)
 from ftp_testing import FtpServer  # noqa: E402
 from large_body_testing import (chunked, declared, endless, large_body,  # noqa: E402
                                 run_measured, until_close)
@@ -140,10 +141,7 @@ class RegistryTestCase(ProjectTestCase):
         # `add button` runs npm: a stand-in that succeeds keeps the real one out.
         bin_dir = tempfile.mkdtemp(prefix="quarn-npm-")
         self.addCleanup(shutil.rmtree, bin_dir, True)
-        npm = os.path.join(bin_dir, "npm")
-        with open(npm, "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
-        os.chmod(npm, 0o755)
+        write_stand_in_npm(bin_dir)
         self.env = clean_env(PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
 
     def add(self, name, registry_url, env=None):

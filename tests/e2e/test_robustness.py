@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
-                           template, unavailable, write_config)
+                           template, unavailable, write_config, write_stand_in_npm)
 from large_body_testing import large_body, snapshot, temporary_files  # noqa: E402
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 
@@ -116,8 +116,7 @@ class FullDiskTest(ProjectTestCase):
 # Records where each of its standard streams leads ("closed" for none), for the test. The
 # shell keeps its script on a high descriptor, and Python run with -c opens no file of
 # its own before this code reads the table.
-NPM_RECORDING_STREAMS = """#!/bin/sh
-exec %s -c '
+NPM_RECORDING_STREAMS = """exec %s -c '
 import os
 streams = []
 for fd in (0, 1, 2):
@@ -141,9 +140,7 @@ class MissingStandardStreamTest(ProjectTestCase):
     def test_add_with_one_stream_closed(self):
         tools = self.path("tools")
         os.mkdir(tools)
-        with open(os.path.join(tools, "npm"), "w") as f:
-            f.write(NPM_RECORDING_STREAMS % sys.executable)
-        os.chmod(os.path.join(tools, "npm"), 0o755)
+        write_stand_in_npm(tools, NPM_RECORDING_STREAMS % sys.executable)
         env = clean_env(PATH=tools + ":/usr/bin:/bin", QUARN_TEST_RECORD=tools)
         for fd, closing in ((0, "<&-"), (1, ">&-"), (2, "2>&-")):
             with self.subTest(closed=fd):

@@ -18,7 +18,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from packaging_testing import (ROOT, NpmSandbox, installed_packages, npm_tarball,  # noqa: E402
                                project_version, require_program, run)
-from quarn_testing import clean_env, write_config  # noqa: E402
+from quarn_testing import clean_env, write_config, write_stand_in_npm  # noqa: E402
 
 LAUNCHER_SOURCE = os.path.join(ROOT, "npm", "quarn", "bin", "quarn")
 
@@ -150,16 +150,14 @@ class NpmPackagesTest(unittest.TestCase):
         launcher dies of the same signal. SIGUSR1 is one Node keeps for itself."""
         stand_in = os.path.join(self.tmp, "stand-in-bin")
         os.makedirs(stand_in, exist_ok=True)
-        with open(os.path.join(stand_in, "npm"), "w", encoding="utf-8") as npm:
-            # Tells the test quarn's process id (its parent), then waits while quarn lives
-            # (a minute at most).
-            npm.write('#!/bin/sh\necho $PPID > "$QUARN_TEST_PID.tmp"\n'
-                      'mv "$QUARN_TEST_PID.tmp" "$QUARN_TEST_PID"\n'
-                      'i=0\n'
-                      'while kill -0 $PPID 2>/dev/null && [ $i -lt 1200 ]; do\n'
-                      '  sleep 0.05; i=$((i + 1))\n'
-                      'done\n')
-        os.chmod(os.path.join(stand_in, "npm"), 0o755)
+        # Tells the test quarn's process id (its parent), then waits while quarn lives (a
+        # minute at most).
+        write_stand_in_npm(stand_in, 'echo $PPID > "$QUARN_TEST_PID.tmp"\n'
+                           'mv "$QUARN_TEST_PID.tmp" "$QUARN_TEST_PID"\n'
+                           'i=0\n'
+                           'while kill -0 $PPID 2>/dev/null && [ $i -lt 1200 ]; do\n'
+                           '  sleep 0.05; i=$((i + 1))\n'
+                           'done\n')
         cases = [("child", signal.SIGTERM), ("child", signal.SIGUSR1),
                  ("child", signal.SIGKILL), ("launcher", signal.SIGTERM),
                  ("launcher", signal.SIGINT)]

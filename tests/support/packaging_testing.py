@@ -1,13 +1,16 @@
 """Helpers for the suites about what gets installed and shipped: the build directory of
-QUARN_BIN, `cmake --install` into a temporary prefix, the project version, the component
-names of the template directory, and what an ELF executable needs from the system."""
+QUARN_BIN, `cmake --install` into a temporary prefix, the project version, what an ELF
+executable needs from the system, and npm confined to the local tarballs."""
 
+import http.server
+import json
 import os
 import re
 import shutil
 import subprocess
+import tarfile
 
-from quarn_testing import QUARN, TEMPLATE_DIR
+from quarn_testing import QUARN, LoopbackServer, clean_env
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD_DIR = os.path.dirname(os.path.abspath(QUARN))
@@ -42,12 +45,6 @@ def project_version():
     if match is None:
         raise AssertionError("no project(quarn VERSION x.y.z) in CMakeLists.txt")
     return match.group(1)
-
-
-def component_names():
-    """The built-in components: the files of the template directory's ui/, without .tsx."""
-    return sorted(name[:-len(".tsx")] for name in os.listdir(os.path.join(TEMPLATE_DIR, "ui"))
-                  if name.endswith(".tsx"))
 
 
 def needed_libraries(binary):
@@ -91,7 +88,6 @@ def npm_tarball(package):
 
 def extract_member(archive_path, member, destination):
     """Writes one file of a .tar.gz/.tgz to `destination`, keeping its mode; returns the path."""
-    import tarfile
     with tarfile.open(archive_path) as archive:
         info = archive.getmember(member)
         with archive.extractfile(info) as source, open(destination, "wb") as target:
@@ -108,8 +104,6 @@ class NpmSandbox:
     context manager; self.requests lists what reached the stand-in registry."""
 
     def __init__(self, directory):
-        import http.server
-        from quarn_testing import LoopbackServer, clean_env
         self.directory = directory
         self.requests = []
         sandbox = self
@@ -142,7 +136,6 @@ class NpmSandbox:
     def install(self, name, *npm_args, env=None):
         """A new project `name` with quarn installed from its tarball, npm given `npm_args`
         (and variables `env` besides the sandbox's); returns the project directory."""
-        import json
         project = os.path.join(self.directory, name)
         os.makedirs(project)
         manifest = {
@@ -163,7 +156,6 @@ class NpmSandbox:
 
 def installed_packages(project):
     """{name: resolved} of every package npm put into the project's node_modules."""
-    import json
     with open(os.path.join(project, "node_modules", ".package-lock.json"),
               encoding="utf-8") as lock:
         packages = json.load(lock)["packages"]

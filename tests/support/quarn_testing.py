@@ -64,6 +64,16 @@ def package_table():
     return table
 
 
+def write_stand_in_npm(directory, script="exit 0\n"):
+    """Writes an executable `npm` shell script with the body `script` into `directory`;
+    returns its path. Put the directory first on PATH to keep the real npm out."""
+    path = os.path.join(directory, "npm")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("#!/bin/sh\n" + script)
+    os.chmod(path, 0o755)
+    return path
+
+
 def write_config(directory, style_dir="lib/utils.ts", components_dir="components/quarn",
                  registry_url=None):
     """Writes a quarn.json; registry_url None is written as null."""

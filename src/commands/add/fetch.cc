@@ -59,7 +59,7 @@ Result<std::string> perform_get(const CurlApi& api, const std::string& url,
   if (CURLcode code = api.easy_perform(easy); code != CURLE_OK) {
     return fail(transfer.failure(code, error_text));
   }
-  if (long status = transfer.status(); status < 200 || status > 299) return fail(kStatusFailure);
+  if (!transfer.succeeded()) return fail(kStatusFailure);
   return decode_owned_body(transfer.take_body(), transfer.content_type());
 }
 

@@ -52,6 +52,10 @@ long Transfer::status() const {
   return status;
 }
 
+bool Transfer::succeeded() const {
+  return is_success(status());
+}
+
 curl_off_t Transfer::declared_length() const {
   curl_off_t length = -1;
   api_.easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -86,7 +90,7 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* user) {
     transfer.content_type_.reset();
   } else if (!transfer.content_type_ && starts_with_ignoring_case(line, "content-type:")) {
     transfer.content_type_ = std::string(trim_header_value(line.substr(13)));
-  } else if (trim_header_value(line).empty() && is_success(transfer.status()) &&
+  } else if (trim_header_value(line).empty() && transfer.succeeded() &&
              transfer.declared_length() >
                  static_cast<curl_off_t>(transfer.limits_.max_body_bytes)) {
     // The end of a head that declares too long a body: none of it is read.
@@ -113,7 +117,7 @@ size_t Transfer::on_body(char* data, size_t size, size_t count, void* user) {
   try {
     if (!transfer.body_started_) {
       transfer.body_started_ = true;
-      if (!is_success(transfer.status())) {
+      if (!transfer.succeeded()) {
         transfer.status_refused_ = true;
         return 0;
       }

@@ -26,8 +26,8 @@ class Transfer {
   // Installs the callbacks and the connect time-out on the handle.
   void attach();
 
-  // The status of the latest response.
-  long status() const;
+  // Whether the latest response's status is in the 2xx range.
+  bool succeeded() const;
   std::optional<std::string_view> content_type() const { return content_type_; }
   std::string take_body() { return std::move(body_); }
   // Why easy_perform failed with `code` and libcurl's `error_text`.
@@ -41,6 +41,7 @@ class Transfer {
   static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   static int on_connection_ready(void* user, char*, char*, int, int);
 
+  long status() const;  // of the latest response
   curl_off_t declared_length() const;
   bool keep(const char* data, size_t size);
 
