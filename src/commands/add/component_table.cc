@@ -20,17 +20,23 @@ std::vector<std::string> look_up(const auto& table, std::string_view component) 
 
 // The npm packages installed with each component: what its source imports, and for the
 // button @radix-ui/react-slot, which its source does not import.
-const std::array<Row, 4> kPackages = {{
-    {"button", {"@radix-ui/react-slot"}},
-    {"tabs", {"@radix-ui/react-tabs"}},
-    {"theme-provider", {"next-themes"}},
-    {"theme-toggle", {"next-themes", "lucide-react"}},
-}};
+const std::array<Row, 4>& package_rows() {
+  static const std::array<Row, 4> rows = {{
+      {"button", {"@radix-ui/react-slot"}},
+      {"tabs", {"@radix-ui/react-tabs"}},
+      {"theme-provider", {"next-themes"}},
+      {"theme-toggle", {"next-themes", "lucide-react"}},
+  }};
+  return rows;
+}
 
 // The sibling components each component's source imports; without them it does not build.
-const std::array<Row, 1> kImports = {{
-    {"form", {"button", "input"}},
-}};
+const std::array<Row, 1>& import_rows() {
+  static const std::array<Row, 1> rows = {{
+      {"form", {"button", "input"}},
+  }};
+  return rows;
+}
 
 void visit(std::string_view component, const ImportLookup& imports,
            std::vector<std::string>& order) {
@@ -42,11 +48,11 @@ void visit(std::string_view component, const ImportLookup& imports,
 }  // namespace
 
 std::vector<std::string> packages_for(std::string_view component) {
-  return look_up(kPackages, component);
+  return look_up(package_rows(), component);
 }
 
 std::vector<std::string> imports_of(std::string_view component) {
-  return look_up(kImports, component);
+  return look_up(import_rows(), component);
 }
 
 std::vector<std::string> with_imports(std::string_view component, const ImportLookup& imports) {
