@@ -1,8 +1,9 @@
 // Feeds arbitrary registry responses to the body decoder. The first byte says whether a
 // Content-Type header is present (high bit clear) and how long it is (low seven bits); the
 // rest is the body. A crash is any output that is not UTF-8, any difference between the
-// copying and the buffer-keeping entry points, and a UTF-8 body without a charset that
-// does not come back unchanged.
+// copying and the buffer-keeping entry points, a UTF-8 body without a charset that does
+// not come back unchanged, and an HTML-page verdict that white space before the text or
+// an HTML media type changes the wrong way.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "commands/add/decode.h"
+#include "commands/add/html_page.h"
 #include "utils/utf8.h"
 
 namespace {
@@ -47,5 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view expected = body.starts_with("\xEF\xBB\xBF") ? body.substr(3) : body;
     require(text == expected, "a UTF-8 body without a charset did not come back unchanged");
   }
+
+  const bool page = quarn::is_html_page(text, content_type);
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  const std::size_t mark = std::string_view(text).starts_with(kBom) ? kBom.size() : 0;
+  std::string spaced = text;
+  spaced.insert(mark, " \t\r\n");
+  require(quarn::is_html_page(spaced, content_type) == page,
+          "white space before the text changed the page verdict");
+  require(quarn::is_html_page(text, "TEXT/html; charset=x"), "an HTML media type was missed");
   return 0;
 }

@@ -1,5 +1,6 @@
-"""quarn add without a registry: embedded components, the existence check, target paths
-and the package table, with a stand-in npm that records its arguments."""
+"""quarn add without a registry: embedded components, the existence check, target paths,
+the package table and the components a component imports, with a stand-in npm that records
+its arguments."""
 
 import os
 import re
@@ -9,10 +10,11 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from quarn_testing import (ProjectTestCase, clean_env, components, free_port,  # noqa: E402
-                           package_table, template, write_config, write_stand_in_npm)
+from quarn_testing import (ProjectTestCase, Registry, clean_env,  # noqa: E402
+                           component_imports, components, free_port, package_table, template,
+                           write_config, write_stand_in_npm)
 
-# Every embedded component with the packages that adding it installs.
+# Every embedded component with the packages that adding it alone installs.
 COMPONENTS = {name: package_table().get(name, []) for name in components()}
 # What every Next.js project already has, so no component needs it installed.
 PROJECT_PACKAGES = ("react", "react-dom", "next")
@@ -56,21 +58,124 @@ class AddTest(ProjectTestCase):
         with open(self.npm_log) as f:
             return [call.split("\n")[:-1] for call in f.read().split("----\n")[:-1]]
 
+    def added_lines(self, *names):
+        return "".join("📥 Fetching %s...\n✔ Added %s to components/quarn/%s.tsx\n"
+                       % (name, name, name) for name in names)
+
     def test_every_embedded_component_offline(self):
         write_config(self.dir, registry_url=None)
-        for name, packages in COMPONENTS.items():
+        expected_calls = []
+        for name in COMPONENTS:
             with self.subTest(name):
+                shutil.rmtree(self.path("components"), ignore_errors=True)
                 result = self.add(name)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stderr, b"")
-                target = "components/quarn/%s.tsx" % name
-                expected = "📥 Fetching %s...\n✔ Added %s to %s\n" % (name, name, target)
+                # The templates import at most one level of siblings.
+                written = [name] + component_imports(name)
+                packages = []
+                for component in written:
+                    packages += [p for p in package_table().get(component, [])
+                                 if p not in packages]
+                expected = self.added_lines(*written)
                 if packages:
                     expected += "📦 Installing dependencies: %s...\n" % ", ".join(packages)
+                    expected_calls.append(["install", *packages])
                 self.assertEqual(result.stdout.decode(), expected)
-                self.assertEqual(self.read(target), template("ui/%s.tsx" % name))
-        self.assertEqual(self.npm_calls(), [["install", *p] for p in COMPONENTS.values() if p])
+                for component in written:
+                    self.assertEqual(self.read("components", "quarn", component + ".tsx"),
+                                     template("ui/%s.tsx" % component))
+                self.assertEqual(sorted(os.listdir(self.path("components", "quarn"))),
+                                 sorted(c + ".tsx" for c in written))
+        self.assertEqual(self.npm_calls(), expected_calls)
         self.assertEqual(sorted(os.listdir(self.dir)), ["components", "quarn.json"])
+
+    def test_form_brings_the_components_it_imports(self):
+        self.assertEqual(component_imports("form"), ["button", "input"])
+        write_config(self.dir, registry_url=None)
+        result = self.add("form")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(),
+                         self.added_lines("form", "button", "input")
+                         + "📦 Installing dependencies: @radix-ui/react-slot...\n")
+        self.assertEqual(result.stderr, b"")
+        for name in ("form", "button", "input"):
+            self.assertEqual(self.read("components", "quarn", name + ".tsx"),
+                             template("ui/%s.tsx" % name))
+        self.assertEqual(self.npm_calls(), [["install", "@radix-ui/react-slot"]])
+
+    def test_imported_components_the_project_has_are_kept(self):
+        write_config(self.dir, registry_url=None)
+        os.makedirs(self.path("components", "quarn"))
+        with open(self.path("components", "quarn", "button.tsx"), "w") as f:
+            f.write("my button")
+        for args in (["form"], ["--overwrite", "form"]):
+            with self.subTest(args=args):
+                if os.path.exists(self.path("components", "quarn", "input.tsx")):
+                    os.remove(self.path("components", "quarn", "input.tsx"))
+                result = self.add(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                # Only what is written is announced and installed: not button's package.
+                self.assertEqual(result.stdout.decode(), self.added_lines("form", "input"))
+                self.assertEqual(self.read("components", "quarn", "button.tsx"), b"my button")
+                self.assertEqual(self.read("components", "quarn", "form.tsx"),
+                                 template("ui/form.tsx"))
+                self.assertEqual(self.read("components", "quarn", "input.tsx"),
+                                 template("ui/input.tsx"))
+        with open(self.path("components", "quarn", "input.tsx"), "w") as f:
+            f.write("my input")
+        result = self.add("--overwrite", "form")
+        self.assertEqual(result.stdout.decode(), self.added_lines("form"))
+        self.assertEqual(self.read("components", "quarn", "input.tsx"), b"my input")
+        self.assertEqual(self.npm_calls(), [])
+
+    def test_existing_named_component_stops_before_its_imports(self):
+        write_config(self.dir, registry_url=None)
+        os.makedirs(self.path("components", "quarn"))
+        with open(self.path("components", "quarn", "form.tsx"), "w") as f:
+            f.write("my form")
+        result = self.add("form")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(),
+                         "📥 Fetching form...\n✖ Error: components/quarn/form.tsx already "
+                         "exists. Use --overwrite to replace it.\n")
+        self.assertEqual(os.listdir(self.path("components", "quarn")), ["form.tsx"])
+        self.assertEqual(self.npm_calls(), [])
+
+    def test_imports_come_from_the_registry_first(self):
+        routes = {"/ui/form.tsx": (200, {}, b"export const Form = 1;\n"),
+                  "/ui/button.tsx": (200, {"Content-Type": "text/plain"},
+                                     b"export const Button = 2;\n")}
+        with Registry(routes) as registry:
+            write_config(self.dir, registry_url=registry.url)
+            # Straight to the registry, not through the closed proxy.
+            result = self.quarn("add", "form", env=clean_env(PATH=self.bin + ":/usr/bin:/bin"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(registry.requests, ["/ui/form.tsx", "/ui/button.tsx", "/ui/input.tsx"])
+        self.assertEqual(result.stdout.decode(),
+                         self.added_lines("form", "button", "input")
+                         + "📦 Installing dependencies: @radix-ui/react-slot...\n")
+        self.assertEqual(self.read("components", "quarn", "form.tsx"),
+                         b"export const Form = 1;\n")
+        self.assertEqual(self.read("components", "quarn", "button.tsx"),
+                         b"export const Button = 2;\n")
+        # A 404 for input: its embedded copy.
+        self.assertEqual(self.read("components", "quarn", "input.tsx"), template("ui/input.tsx"))
+
+    def test_failed_import_fails_the_command_after_the_named_one(self):
+        # Where input should go is taken by a dangling link into a file (so it counts as
+        # missing) that cannot be created.
+        write_config(self.dir, registry_url=None)
+        os.makedirs(self.path("components", "quarn"))
+        open(self.path("blocker"), "w").close()
+        os.symlink("../../blocker/input.tsx", self.path("components", "quarn", "input.tsx"))
+        result = self.add("form")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode(),
+                         self.added_lines("form", "button") + "📥 Fetching input...\n")
+        self.assertEqual(result.stderr.decode(), "Error: Not a directory (os error 20)\n")
+        self.assertEqual(self.read("components", "quarn", "button.tsx"), template("ui/button.tsx"))
+        self.assertEqual(self.npm_calls(), [])
 
     def test_package_table_installs_what_each_template_imports(self):
         # The table may name more (button's row is documented so), never less.

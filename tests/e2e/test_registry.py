@@ -164,7 +164,7 @@ class RegistryAnswers(RegistryTestCase):
     def test_successful_body_is_written_verbatim(self):
         bodies = {
             "source": b"export const Card = () => null;\r\n\ttrailing  ",
-            "html error page": b"<!DOCTYPE html><html><body><h1>Oops</h1></body></html>",
+            "html only further down": b"// renders <!DOCTYPE html>\nexport const Card = 1;\n",
             "empty": b"",
         }
         for label, body in bodies.items():
@@ -317,6 +317,70 @@ class BodyDecoding(RegistryTestCase):
             with self.subTest(label), Registry({"/ui/card.tsx": (200, headers, body)}) as registry:
                 self.add("card", registry.url)
                 self.assertEqual(self.component("card"), expected)
+
+
+PAGE = b"<!DOCTYPE html><html><head><title>App</title></head><body></body></html>\n"
+
+
+class HtmlPages(RegistryTestCase):
+    """A host that answers every path with its web page (a single-page app, a captive
+    portal) serves no component: by media type or by how the decoded text starts."""
+
+    PAGES = [
+        ("text/html", {"Content-Type": "text/html"}, b"export const Looks = 'like source';\n"),
+        ("text/html with parameters, any case",
+         {"Content-Type": "Text/HTML ; charset=ISO-8859-1"}, b"<p>portal</p>"),
+        ("application/xhtml+xml", {"Content-Type": "application/xhtml+xml"},
+         b'<?xml version="1.0"?>\n<html xmlns="http://www.w3.org/1999/xhtml"></html>'),
+        ("doctype, no type", {}, PAGE),
+        ("doctype as text/plain", {"Content-Type": "text/plain"}, b"<!doctype HTML>\n<p>x</p>"),
+        ("<html> after a byte-order mark and white space",
+         {"Content-Type": "application/octet-stream"}, b"\xef\xbb\xbf \r\n\t<HTML lang=en>"),
+        ("UTF-16 page", {}, b"\xff\xfe" + "\n<!DOCTYPE html>".encode("utf-16-le")),
+    ]
+
+    def test_page_falls_back_to_the_embedded_copy(self):
+        for label, headers, body in self.PAGES:
+            with self.subTest(label), Registry({"/ui/card.tsx": (200, headers, body)}) as registry:
+                result = self.add("card", registry.url)
+                self.assertEqual(registry.requests, ["/ui/card.tsx"])
+                self.assert_embedded_copy_silently("card", result)
+                self.assertEqual(result.stdout.decode(), "📥 Fetching card...\n✔ Added card to "
+                                 "components/quarn/card.tsx\n")
+
+    def test_page_for_a_name_not_embedded_is_not_found(self):
+        for label, headers, body in self.PAGES:
+            with self.subTest(label), Registry({}, default=(200, headers, body)) as registry:
+                write_config(self.dir, registry_url=registry.url)
+                result = self.quarn("add", "fancy-table", env=self.env)
+                self.assertEqual(registry.requests, ["/ui/fancy-table.tsx"])
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout.decode(), "📥 Fetching fancy-table...\n")
+                self.assertEqual(result.stderr.decode(), "Error: Component 'fancy-table' not "
+                                 "found in registry or local cache.\n")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["quarn.json"])
+
+    def test_source_under_any_other_type_is_written(self):
+        source = (b'"use client";\n// Served with <html> around it.\n'
+                  b"export const Page = () => <html><body /></html>;\n")
+        types = ["text/plain", "text/plain; charset=utf-8", "application/octet-stream",
+                 "text/typescript", "video/mp2t", "application/javascript", None]
+        for content_type in types:
+            headers = {} if content_type is None else {"Content-Type": content_type}
+            with self.subTest(content_type), Registry(
+                    {"/ui/page.tsx": (200, headers, source)}) as registry:
+                self.add("page", registry.url)
+                self.assertEqual(self.component("page"), source)
+
+    def test_host_answering_every_path_with_its_page(self):
+        # add form asks for form and the two components it imports: all embedded copies.
+        with Registry({}, default=(200, {"Content-Type": "text/html; charset=utf-8"},
+                                   PAGE)) as registry:
+            result = self.add("form", registry.url)
+        self.assertEqual(registry.requests, ["/ui/form.tsx", "/ui/button.tsx", "/ui/input.tsx"])
+        for name in ("form", "button", "input"):
+            self.assertEqual(self.component(name), template("ui/%s.tsx" % name))
+        self.assertNotIn(b"html", result.stdout.lower())
 
 
 class RegistryLimits(RegistryTestCase):

@@ -15,7 +15,6 @@ QUARN = os.environ.get("QUARN_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "debug", "quarn")
 SUPPORT_DIR = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE_DIR = os.path.join(SUPPORT_DIR, "..", "..", "src", "assets", "templates")
-ADD_SOURCE = os.path.join(SUPPORT_DIR, "..", "..", "src", "commands", "add", "add.cc")
 
 
 def clean_env(**overrides):
@@ -51,17 +50,26 @@ def components():
                   if name.endswith(".tsx"))
 
 
+# What adding each component installs, in the order npm gets it: the npm packages its
+# template imports, and for button @radix-ui/react-slot, which its template does not import.
+PACKAGE_TABLE = {
+    "button": ["@radix-ui/react-slot"],
+    "tabs": ["@radix-ui/react-tabs"],
+    "theme-provider": ["next-themes"],
+    "theme-toggle": ["next-themes", "lucide-react"],
+}
+SIBLING_IMPORT = re.compile(r"""^import\b[^;]*?\bfrom\s*["']\./([^"'/]+)["']""", re.M)
+
+
 def package_table():
-    """The add command's npm packages per component, {name: [packages in order]}, read
-    from its source, where each row reads {"name", {"package", ...}}."""
-    with open(ADD_SOURCE, encoding="utf-8") as f:
-        source = f.read()
-    declared = re.search(r"std::array<ComponentPackages, (\d+)>", source)
-    rows = re.findall(r'\{"([^"]+)", \{("[^"]+"(?:, "[^"]+")*)\}\}', source)
-    table = {name: re.findall(r'"([^"]+)"', packages) for name, packages in rows}
-    if declared is None or len(table) != int(declared.group(1)):
-        raise AssertionError("cannot read the package table in %s" % ADD_SOURCE)
-    return table
+    """The npm packages that adding each component installs, {name: [packages in order]}."""
+    return {name: list(packages) for name, packages in PACKAGE_TABLE.items()}
+
+
+def component_imports(name):
+    """The components that the embedded template of `name` imports from its own directory
+    ("./button"), in the order of its import lines."""
+    return SIBLING_IMPORT.findall(template("ui/%s.tsx" % name).decode())
 
 
 def write_stand_in_npm(directory, script="exit 0\n"):

@@ -1,10 +1,10 @@
 #include "commands/add/add.h"
 
-#include <array>
 #include <optional>
 #include <utility>
 
 #include "assets/asset.h"
+#include "commands/add/component_table.h"
 #include "commands/add/fetch.h"
 #include "config/quarn_config.h"
 #include "main/style.h"
@@ -15,20 +15,9 @@
 namespace quarn::add {
 namespace {
 
-struct ComponentPackages {
-  std::string_view component;
-  std::vector<std::string> packages;
-};
-
-// The npm packages that a component's source imports, in the order npm gets them.
-const std::array<ComponentPackages, 4>& package_table() {
-  static const std::array<ComponentPackages, 4> table = {{
-      {"button", {"@radix-ui/react-slot"}},
-      {"tabs", {"@radix-ui/react-tabs"}},
-      {"theme-provider", {"next-themes"}},
-      {"theme-toggle", {"next-themes", "lucide-react"}},
-  }};
-  return table;
+void print_fetching(const std::string& component) {
+  print_line(paint(colored("📥 Fetching", Color::kBrightCyan)) + " " + paint(bold(component)) +
+             "...");
 }
 
 // The registry first; any failure there falls back, silently, to the embedded copy.
@@ -42,6 +31,18 @@ Result<std::string> obtain_source(const std::string& component, const QuarnConfi
   return std::string(*embedded);
 }
 
+// Fetches one component and writes it to `target`, replacing what is there.
+Status write_component(const std::string& component, const std::string& target,
+                       const QuarnConfig& config) {
+  auto source = obtain_source(component, config);
+  if (!source) return fail(std::move(source.error()));
+  if (Status made = create_directories(parent_directory(target)); !made) return made;
+  if (Status written = write_file_atomically(target, *source); !written) return written;
+  print_line(paint(colored("✔ Added", Color::kGreen)) + " " + paint(bold(component)) + " " +
+             paint(dimmed("to " + target)));
+  return {};
+}
+
 }  // namespace
 
 std::string target_path(const std::string& components_dir, const std::string& component) {
@@ -51,17 +52,9 @@ std::string target_path(const std::string& components_dir, const std::string& co
   return components_dir + "/" + file_name;
 }
 
-std::vector<std::string> packages_for(std::string_view component) {
-  for (const auto& entry : package_table()) {
-    if (entry.component == component) return entry.packages;
-  }
-  return {};
-}
-
 Status handle(std::string component, bool overwrite) {
   const QuarnConfig config = QuarnConfig::load();
-  print_line(paint(colored("📥 Fetching", Color::kBrightCyan)) + " " + paint(bold(component)) +
-             "...");
+  print_fetching(component);
 
   const std::string target = target_path(config.components_dir, component);
   if (!overwrite && path_exists(target)) {
@@ -69,15 +62,23 @@ Status handle(std::string component, bool overwrite) {
                " already exists. Use --overwrite to replace it.");
     return {};
   }
+  if (Status added = write_component(component, target, config); !added) return added;
 
-  auto source = obtain_source(component, config);
-  if (!source) return fail(std::move(source.error()));
-  if (Status made = create_directories(parent_directory(target)); !made) return made;
-  if (Status written = write_file_atomically(target, *source); !written) return written;
-  print_line(paint(colored("✔ Added", Color::kGreen)) + " " + paint(bold(component)) + " " +
-             paint(dimmed("to " + target)));
+  // The components it imports come along when the project lacks them; one the project has
+  // is kept as it is, whatever the overwrite flag says.
+  std::vector<std::string> written = {component};
+  std::vector<std::string> wanted = with_imports(component);
+  for (auto imported = wanted.begin() + 1; imported != wanted.end(); ++imported) {
+    const std::string imported_target = target_path(config.components_dir, *imported);
+    if (path_exists(imported_target)) continue;
+    print_fetching(*imported);
+    if (Status added = write_component(*imported, imported_target, config); !added) {
+      return added;
+    }
+    written.push_back(*imported);
+  }
 
-  if (std::vector<std::string> packages = packages_for(component); !packages.empty()) {
+  if (std::vector<std::string> packages = packages_for_all(written); !packages.empty()) {
     return install_dependencies(packages);
   }
   return {};

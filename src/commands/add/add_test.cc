@@ -27,16 +27,5 @@ TEST(TargetPath, JoinsWithASeparatorOnlyWhenNeeded) {
   }
 }
 
-TEST(PackagesFor, MatchesNamesExactly) {
-  using List = std::vector<std::string>;
-  EXPECT_EQ(packages_for("button"), List{"@radix-ui/react-slot"});
-  EXPECT_EQ(packages_for("tabs"), List{"@radix-ui/react-tabs"});
-  EXPECT_EQ(packages_for("theme-provider"), List{"next-themes"});
-  EXPECT_EQ(packages_for("theme-toggle"), (List{"next-themes", "lucide-react"}));
-  EXPECT_EQ(packages_for("Button"), List{});
-  EXPECT_EQ(packages_for("button "), List{});
-  EXPECT_EQ(packages_for("card"), List{});
-}
-
 }  // namespace
 }  // namespace quarn::add

@@ -4,6 +4,7 @@
 
 #include "commands/add/curl_library.h"
 #include "commands/add/decode.h"
+#include "commands/add/html_page.h"
 #include "commands/add/transfer.h"
 
 namespace quarn {
@@ -60,7 +61,9 @@ Result<std::string> perform_get(const CurlApi& api, const std::string& url,
     return fail(transfer.failure(code, error_text));
   }
   if (!transfer.succeeded()) return fail(kStatusFailure);
-  return decode_owned_body(transfer.take_body(), transfer.content_type());
+  std::string text = decode_owned_body(transfer.take_body(), transfer.content_type());
+  if (is_html_page(text, transfer.content_type())) return fail(kHtmlPageFailure);
+  return text;
 }
 
 }  // namespace
