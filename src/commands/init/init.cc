@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "assets/asset.h"
-#include "commands/init/layout.h"
+#include "config/layout.h"
 #include "config/quarn_config.h"
 #include "main/style.h"
 #include "utils/fs.h"

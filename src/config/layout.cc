@@ -1,4 +1,4 @@
-#include "commands/init/layout.h"
+#include "config/layout.h"
 
 #include <sys/stat.h>
 
