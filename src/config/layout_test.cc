@@ -12,7 +12,7 @@
 
 #include "assets/asset.h"
 
-namespace quarn::init {
+namespace quarn {
 namespace {
 
 class SrcLayoutTest : public ::testing::Test {
@@ -82,4 +82,4 @@ TEST(DesignTokens, FoundInQuarnsSheetAndInASheetItWasMergedInto) {
 }
 
 }  // namespace
-}  // namespace quarn::init
+}  // namespace quarn

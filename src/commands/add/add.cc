@@ -6,6 +6,7 @@
 
 #include "assets/asset.h"
 #include "commands/add/fetch.h"
+#include "config/project.h"
 #include "config/quarn_config.h"
 #include "main/style.h"
 #include "utils/fs.h"
@@ -78,7 +79,7 @@ Status handle(std::string component, bool overwrite) {
              paint(dimmed("to " + target)));
 
   if (std::vector<std::string> packages = packages_for(component); !packages.empty()) {
-    return install_dependencies(packages);
+    return install_dependencies(find_package_manager("."), packages);
   }
   return {};
 }
