@@ -5,6 +5,7 @@
 #include <exception>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -51,8 +52,6 @@ class ConfigReader {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit ConfigReader(std::string_view text) : text_(text) {}
-
   bool null() { return on_value(Kind::kNull, nullptr); }
   bool boolean(bool) { return on_value(Kind::kOther, nullptr); }
   bool number_integer(number_integer_t) { return on_value(Kind::kOther, nullptr); }
@@ -79,7 +78,8 @@ class ConfigReader {
     if (error.id == 406 && token.size() <= position) {
       overflow_ = NumberSpan{position - token.size(), token};
     }
-    return refuse("JSON syntax error at " + position_of(text_, position > 0 ? position - 1 : 0));
+    syntax_error_at_ = position > 0 ? position - 1 : 0;
+    return refuse("JSON syntax error");
   }
 
   tl::expected<QuarnConfig, std::string> record() const {
@@ -87,6 +87,8 @@ class ConfigReader {
     return config_;
   }
   std::optional<NumberSpan> overflowing_number() const { return overflow_; }
+  // Where the parser found the text not to be JSON: the offset of the character it stopped at.
+  std::optional<std::size_t> syntax_error_at() const { return syntax_error_at_; }
 
  private:
   enum class Shape { kNone, kObject, kArray };
@@ -172,7 +174,6 @@ class ConfigReader {
 
   static constexpr const char* kArrayLength = "an array must hold exactly 3 values";
 
-  std::string_view text_;
   QuarnConfig config_;  // registry_url stays absent unless the text gives one
   Shape shape_ = Shape::kNone;
   int depth_ = 0;  // containers open at the current event
@@ -182,12 +183,24 @@ class ConfigReader {
   bool complete_ = false;
   std::string reason_;
   std::optional<NumberSpan> overflow_;
+  std::optional<std::size_t> syntax_error_at_;
 };
+
+// The offset in the original text of `offset` in the text that `patches` made, each patch a
+// number replaced by "0", in the order applied.
+std::size_t unpatched_offset(std::size_t offset, const std::vector<NumberSpan>& patches) {
+  for (auto patch = patches.rbegin(); patch != patches.rend(); ++patch) {
+    if (offset > patch->start) offset += patch->token.size() - 1;
+  }
+  return offset;
+}
 
 }  // namespace
 
 tl::expected<QuarnConfig, std::string> read_config_json(std::string_view text) {
-  if (text.empty()) return tl::unexpected<std::string>("empty file");
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return tl::unexpected<std::string>("empty file");
+  }
   // The parser would skip a byte-order mark and take a NUL byte for the end of the text; to JSON
   // the first is not white space and the second cannot stand anywhere.
   if (std::size_t valid = valid_utf8_prefix(text); valid < text.size()) {
@@ -204,8 +217,9 @@ tl::expected<QuarnConfig, std::string> read_config_json(std::string_view text) {
   // a number, so this changes no outcome, and every round removes one such number.
   std::string patched;
   std::string_view input = text;
+  std::vector<NumberSpan> patches;
   while (true) {
-    ConfigReader reader(input);
+    ConfigReader reader;
     bool accepted = false;
     try {
       accepted = Json::sax_parse(input.begin(), input.end(), &reader, Json::input_format_t::json,
@@ -216,6 +230,10 @@ tl::expected<QuarnConfig, std::string> read_config_json(std::string_view text) {
     std::optional<NumberSpan> number = reader.overflowing_number();
     if (accepted || !number || number->start > input.size() ||
         input.substr(number->start, number->token.size()) != number->token) {
+      if (std::optional<std::size_t> offset = reader.syntax_error_at(); offset && !accepted) {
+        return tl::unexpected("JSON syntax error at " +
+                              position_of(text, unpatched_offset(*offset, patches)));
+      }
       return reader.record();
     }
     std::string next;
@@ -225,6 +243,7 @@ tl::expected<QuarnConfig, std::string> read_config_json(std::string_view text) {
     next.append(input.substr(number->start + number->token.size()));
     patched = std::move(next);
     input = patched;
+    patches.push_back(*std::move(number));
   }
 }
 
