@@ -6,6 +6,8 @@
 #include "assets/asset.h"
 #include "commands/add/component_table.h"
 #include "commands/add/fetch.h"
+#include "commands/config_warning.h"
+#include "config/project.h"
 #include "config/quarn_config.h"
 #include "main/style.h"
 #include "utils/fs.h"
@@ -53,7 +55,7 @@ std::string target_path(const std::string& components_dir, const std::string& co
 }
 
 Status handle(std::string component, bool overwrite) {
-  const QuarnConfig config = QuarnConfig::load();
+  const QuarnConfig config = load_config_or_warn();
   print_fetching(component);
 
   const std::string target = target_path(config.components_dir, component);
@@ -79,7 +81,7 @@ Status handle(std::string component, bool overwrite) {
   }
 
   if (std::vector<std::string> packages = packages_for_all(written); !packages.empty()) {
-    return install_dependencies(packages);
+    return install_dependencies(find_package_manager("."), packages);
   }
   return {};
 }
