@@ -61,6 +61,8 @@ class NpmStartTestCase(ProjectTestCase):
                               stderr=subprocess.PIPE, timeout=60)
 
 
+# Linux shows a process's signal state in /proc; other systems have no such file.
+@unittest.skipUnless(sys.platform.startswith("linux"), "reads the signal state from /proc")
 class SignalStateTest(NpmStartTestCase):
     def test_npm_starts_with_no_signal_blocked_or_ignored(self):
         bin_dir = self.bin_dir("bin")
