@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -74,8 +76,11 @@ TEST(DesignTokens, FoundInQuarnsSheetAndInASheetItWasMergedInto) {
   ASSERT_TRUE(quarn_sheet);
   EXPECT_TRUE(holds_design_tokens(*quarn_sheet));
 
-  const std::string project_sheet =
-      "@import \"tailwindcss\";\n\n:root {\n  --background: #ffffff;\n}\n";
+  // The sheet create-next-app writes, with theme variables of its own (--color-background).
+  std::ifstream file(QUARN_PROJECT_FIXTURE_DIR "/root-app/app/globals.css", std::ios::binary);
+  const std::string project_sheet{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_NE(project_sheet.find("@theme inline {\n  --color-background:"), std::string::npos)
+      << project_sheet;
   EXPECT_FALSE(holds_design_tokens(project_sheet));
   EXPECT_FALSE(holds_design_tokens(""));
   EXPECT_TRUE(holds_design_tokens(project_sheet + std::string(*quarn_sheet)));

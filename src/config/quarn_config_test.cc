@@ -387,7 +387,9 @@ TEST_F(QuarnConfigFileTest, LoadCheckedNamesWhyAnExistingFileIsNotUsed) {
     c.make();
     const LoadedConfig loaded = QuarnConfig::load_checked();
     EXPECT_EQ(loaded.problem, c.problem) << c.name;
-    if (c.problem) EXPECT_EQ(loaded.config, QuarnConfig::defaults()) << c.name;
+    if (c.problem) {
+      EXPECT_EQ(loaded.config, QuarnConfig::defaults()) << c.name;
+    }
   }
 }
 

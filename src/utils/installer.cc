@@ -1,7 +1,6 @@
 #include "utils/installer.h"
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -19,10 +18,6 @@ extern char** environ;
 
 namespace quarn {
 namespace {
-
-// What a shell, and some posix_spawnp implementations, report for a program that could not
-// be executed at all.
-constexpr int kExecFailedStatus = 127;
 
 std::string join(const std::vector<std::string>& items, std::string_view separator) {
   std::string joined;
@@ -47,8 +42,11 @@ class SpawnAttributes {
   // 0 or the error number.
   int configure() {
     if (init_error_ != 0) return init_error_;
+    // Every signal, set bit by bit: glibc's sigfillset leaves out the two signals its
+    // threads use internally, and its posix_spawn then starts the child with exactly
+    // those two ignored.
     sigset_t defaults;
-    sigfillset(&defaults);
+    std::memset(&defaults, 0xff, sizeof defaults);
     sigdelset(&defaults, SIGKILL);
     sigdelset(&defaults, SIGSTOP);
     sigset_t empty_mask;
@@ -64,36 +62,6 @@ class SpawnAttributes {
   posix_spawnattr_t attr_;
   int init_error_ = 0;
 };
-
-// The error execvp would give for `program`: 0 when an executable file of that name is on
-// the search path, EACCES when only unexecutable candidates exist, else ENOENT.
-int search_path_error(std::string_view program) {
-  std::string search_path;
-  if (const char* path = std::getenv("PATH")) {
-    search_path = path;
-  } else {
-    search_path.resize(confstr(_CS_PATH, nullptr, 0));
-    confstr(_CS_PATH, search_path.data(), search_path.size());
-    search_path.resize(search_path.find('\0'));
-  }
-  bool saw_unexecutable = false;
-  std::size_t start = 0;
-  while (start <= search_path.size()) {
-    std::size_t end = search_path.find(':', start);
-    if (end == std::string::npos) end = search_path.size();
-    std::string dir = search_path.substr(start, end - start);
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + std::string(program);
-    struct stat info;
-    if (stat(candidate.c_str(), &info) == 0) {
-      if (S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) return 0;
-      saw_unexecutable = true;
-    } else if (errno == EACCES) {
-      saw_unexecutable = true;
-    }
-    start = end + 1;
-  }
-  return saw_unexecutable ? EACCES : ENOENT;
-}
 
 // Waits for `child`; the raw wait status, or the error number as a negative value.
 int wait_for(pid_t child) {
@@ -138,12 +106,9 @@ Status install_dependencies(PackageManager manager, const std::vector<std::strin
 
   int status = wait_for(child);
   if (status < 0) return run_failure(-status, manager);
+  // A program that could not be started was reported by posix_spawnp itself (glibc since
+  // 2.24, macOS, musl), so every exit status here, 127 included, is the manager's own.
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-  // Where posix_spawnp cannot report a failed exec, the child exits with 127 instead; tell
-  // that apart from the manager's own 127 by searching the path the way exec does.
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kExecFailedStatus) {
-    if (int error = search_path_error(program)) return run_failure(error, manager);
-  }
   print_line(paint(colored("⚠ Failed to install some dependencies. Please install them manually.",
                            Color::kYellow)));
   return {};

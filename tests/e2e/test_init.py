@@ -10,15 +10,20 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (  # noqa: E402
     ProjectTestCase, QUARN, clean_env, template, write_config)
+from other_user_testing import as_nobody, reachable_copy, reachable_dir  # noqa: E402
 
 START = "🚀 Initializing Quarn...\n"
 CONFIG_CREATED = "✔ Created quarn.json\n"
 ALREADY = "ℹ Quarn is already initialized.\n"
 SHEET_CREATED = "✔ Created app/globals.css (Quarn Design Tokens)\n"
 DONE = "\n✨ Quarn initialized successfully!\n"
-# The sheet create-next-app writes: the project's own, without quarn's tokens.
-PROJECT_SHEET = (b'@import "tailwindcss";\n\n:root {\n  --background: #ffffff;\n'
-                 b'  --foreground: #171717;\n}\n')
+# The sheet create-next-app writes (the browser test's project keeps it as made): the
+# project's own, with its own --color-* theme variables but without quarn's tokens.
+SHEET_FROM_CREATE_NEXT_APP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                          "browser", "fixtures", "root-app", "app",
+                                          "globals.css")
+with open(SHEET_FROM_CREATE_NEXT_APP, "rb") as sheet:
+    PROJECT_SHEET = sheet.read()
 
 
 def helper_line(path):
@@ -28,20 +33,6 @@ def helper_line(path):
 def sheet_notice(path):
     return ("ℹ %s already exists and was left untouched: merge Quarn's design tokens into it "
             "(see the README).\n" % path)
-
-
-# Runs the rest of its command line as user and group 65534 (nobody) without
-# supplementary groups.
-DROP_ROOT = ("import os, sys; os.setgroups([]); os.setgid(65534); os.setuid(65534); "
-             "os.execvp(sys.argv[1], sys.argv[1:])")
-
-
-def as_nobody():
-    """A prefix that runs a command as an unprivileged user: root ignores directory
-    permissions, so those cases need another user."""
-    if os.geteuid() != 0:
-        return []
-    return [sys.executable, "-c", DROP_ROOT]
 
 
 class InitTest(ProjectTestCase):
@@ -88,6 +79,8 @@ class InitTest(ProjectTestCase):
         self.assertEqual(self.read("quarn.json"), config_before)
 
     def test_existing_sheet_is_kept_and_a_notice_says_when_it_lacks_the_tokens(self):
+        # Theme variables of its own must not pass for quarn's tokens.
+        self.assertIn(b"@theme inline {\n  --color-background:", PROJECT_SHEET)
         merged = PROJECT_SHEET + template("base/globals.css")
         cases = [
             # (what is at app/globals.css, notice expected)
@@ -233,16 +226,19 @@ class InitTest(ProjectTestCase):
                 self.assertEqual(result.stderr.decode(), "Error: %s\n" % error)
 
     def test_read_only_directory_fails_right_after_the_start_line(self):
+        # Run as user nobody where the test runs as root, so both the program and the
+        # project must lie where that user can reach them, wherever the clone is.
         prefix = as_nobody()
-        os.chmod(self.dir, 0o555)
-        self.addCleanup(os.chmod, self.dir, 0o755)
-        result = subprocess.run(prefix + [QUARN, "init"], cwd=self.dir, env=clean_env(),
+        program = reachable_copy(self, QUARN) if prefix else QUARN
+        project = reachable_dir(self) if prefix else self.dir
+        os.chmod(project, 0o555)
+        self.addCleanup(os.chmod, project, 0o755)
+        result = subprocess.run(prefix + [program, "init"], cwd=project, env=clean_env(),
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(result.stdout.decode(), START)
         self.assertEqual(result.stderr.decode(), "Error: Permission denied (os error 13)\n")
-        self.assertEqual(os.listdir(self.dir), [])
-
+        self.assertEqual(os.listdir(project), [])
 
 if __name__ == "__main__":
     unittest.main()

@@ -29,6 +29,11 @@ MIB = 1 << 20
 # The registry limits quarn applies: connection set-up, silence, body size.
 CONNECT_LIMIT = 10
 STALL_LIMIT = 30
+# How much later than its limit a fallback may come: starting quarn and loading libcurl,
+# the library's checks about once a second, and five runs at once under the sanitizers on
+# two busy cores take a few seconds. Kept under the connect limit, so that a limit
+# doubled shows.
+LIMIT_MARGIN = 8
 BODY_CAP = 16 * MIB
 
 
@@ -233,6 +238,19 @@ class RegistryAnswers(RegistryTestCase):
             # Refused before any contact: not even a login.
             self.assertEqual(ftp.commands, [])
 
+    def test_registry_of_another_protocol_is_never_contacted(self):
+        served = b"export const OverFtp = 1;\n"
+        with FtpServer(served) as ftp:
+            # The FTP server does serve, so the refusal below is quarn's: libcurl speaks
+            # FTP unless told otherwise.
+            direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+            self.assertEqual(direct.open(ftp.url + "/ui/card.tsx", timeout=30).read(), served)
+            ftp.commands.clear()
+            result = self.add("card", ftp.url)
+            self.assert_embedded_copy_silently("card", result)
+            # Refused before any contact: not even a login.
+            self.assertEqual(ftp.commands, [])
+
     def test_closed_port_falls_back(self):
         result = self.add("card", "http://127.0.0.1:%d" % free_port())
         self.assert_embedded_copy_silently("card", result)
@@ -426,14 +444,12 @@ class RegistryLimits(RegistryTestCase):
                     self.assertEqual(written, slow_body)
                     continue
                 self.assertEqual(written, embedded)
-                # quarn's clock starts after this one: it cannot give up early.
-                if label == "connection never set up":
-                    self.assertGreaterEqual(took, CONNECT_LIMIT)
-                    # Without a connect time-out the silence limit, or the system's
-                    # minutes, would end it.
-                    self.assertLess(took, STALL_LIMIT - 5)
-                else:
-                    self.assertGreaterEqual(took, STALL_LIMIT)
+                # quarn's clock starts after this one: it cannot give up early. Without
+                # a connect time-out the silence limit, or the system's minutes, would
+                # end the connection that is never set up.
+                limit = CONNECT_LIMIT if label == "connection never set up" else STALL_LIMIT
+                self.assertGreaterEqual(took, limit)
+                self.assertLess(took, limit + LIMIT_MARGIN)
 
     def test_body_up_to_the_cap_is_written_and_one_byte_more_falls_back(self):
         at_cap = large_body(BODY_CAP)

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,11 @@ std::vector<DecodeCase> decode_cases() {
        kReplacement + kReplacement},
       {"malformed UTF-8 after a mark", "\xEF\xBB\xBF\xFF", std::nullopt, kReplacement},
   };
+}
+
+// Test listings and failures name the case instead of dumping its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+  *out << c.description;
 }
 
 class DecodeBodyTest : public testing::TestWithParam<DecodeCase> {};

@@ -223,9 +223,14 @@ TEST(FetchComponentContent, UrlsThatAreNotAbsoluteHttpFail) {
   std::filesystem::remove_all(directory);
 }
 
-// Limits short enough for a test; the program's own are in kRegistryLimits.
-constexpr FetchLimits kQuickLimits{
+// Limits short enough for a test; the program's own are in kRegistryLimits. The silence
+// cases wait out a short stall limit. The size cases must never meet a time limit, so
+// theirs lie far beyond any pause of a busy machine; a cap that does not end a transfer
+// still fails them, by the stall message or by the ctest time-out.
+constexpr FetchLimits kQuickStallLimits{
     .connect_timeout = 10s, .stall_timeout = 300ms, .max_body_bytes = 1000};
+constexpr FetchLimits kSizeLimits{
+    .connect_timeout = 20s, .stall_timeout = 20s, .max_body_bytes = 1000};
 const std::string kStallMessage = "Registry sent nothing for 300 ms";
 const std::string kTooLargeMessage = "Registry response larger than 1000 bytes";
 
@@ -256,7 +261,7 @@ TEST(FetchLimits, SilenceAfterTheConnectionFailsTheFetch) {
       redirect.emplace(canned("HTTP/1.1 302 Found\r\nLocation: " + silent.url() +
                               "/moved\r\nContent-Length: 0\r\n\r\n"));
     }
-    Result<std::string> fetched = fetch_with(redirect ? *redirect : silent, kQuickLimits);
+    Result<std::string> fetched = fetch_with(redirect ? *redirect : silent, kQuickStallLimits);
     ASSERT_FALSE(fetched);
     EXPECT_EQ(fetched.error().message, kStallMessage);
     EXPECT_EQ(silent.request_lines().size(), 1u);
@@ -288,6 +293,7 @@ TEST(FetchLimits, ConnectionThatCannotBeSetUpTimesOut) {
   ASSERT_FALSE(fetched);
   EXPECT_TRUE(fetched.error().message.starts_with("No connection to the registry within 200 ms"))
       << fetched.error().message;
+  EXPECT_GE(took, 200ms);
   EXPECT_LT(took, 60s);
 }
 
@@ -311,19 +317,19 @@ std::string until_close(const std::string& body) {
 }
 
 TEST(FetchLimits, BodyUpToTheCapIsKeptAndOneByteMoreFails) {
-  const std::string at_cap(kQuickLimits.max_body_bytes, 'a');
+  const std::string at_cap(kSizeLimits.max_body_bytes, 'a');
   const std::string over_cap = at_cap + "b";
   const std::pair<const char*, std::string (*)(const std::string&)> framings[] = {
       {"declared length", declared}, {"chunked", chunked}, {"ended by close", until_close}};
   for (const auto& [label, frame] : framings) {
     SCOPED_TRACE(label);
     LoopbackServer whole(canned(frame(at_cap)));
-    Result<std::string> fetched = fetch_with(whole, kQuickLimits);
+    Result<std::string> fetched = fetch_with(whole, kSizeLimits);
     ASSERT_TRUE(fetched) << fetched.error().message;
     EXPECT_EQ(*fetched, at_cap);
 
     LoopbackServer too_large(canned(frame(over_cap)));
-    fetched = fetch_with(too_large, kQuickLimits);
+    fetched = fetch_with(too_large, kSizeLimits);
     ASSERT_FALSE(fetched);
     EXPECT_EQ(fetched.error().message, kTooLargeMessage);
   }
@@ -332,12 +338,12 @@ TEST(FetchLimits, BodyUpToTheCapIsKeptAndOneByteMoreFails) {
 TEST(FetchLimits, BodyOverTheCapIsRefusedWithoutWaitingForIt) {
   // The declared length alone decides: the body never comes.
   LoopbackServer declared_only(then_silence("HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n"));
-  Result<std::string> fetched = fetch_with(declared_only, kQuickLimits);
+  Result<std::string> fetched = fetch_with(declared_only, kSizeLimits);
   ASSERT_FALSE(fetched);
   EXPECT_EQ(fetched.error().message, kTooLargeMessage);
 
   LoopbackServer endless(endless_chunks);
-  fetched = fetch_with(endless, kQuickLimits);
+  fetched = fetch_with(endless, kSizeLimits);
   ASSERT_FALSE(fetched);
   EXPECT_EQ(fetched.error().message, kTooLargeMessage);
 }
@@ -348,7 +354,7 @@ TEST(FetchLimits, RedirectDeclaringALargeBodyIsStillFollowed) {
   LoopbackServer redirect(
       canned("HTTP/1.1 302 Found\r\nLocation: " + target.url() +
              "/moved\r\nContent-Length: 99999999\r\nConnection: close\r\n\r\nsee there"));
-  Result<std::string> fetched = fetch_with(redirect, kQuickLimits);
+  Result<std::string> fetched = fetch_with(redirect, kSizeLimits);
   ASSERT_TRUE(fetched) << fetched.error().message;
   EXPECT_EQ(*fetched, "export const Moved = 1;\n");
 }
