@@ -20,7 +20,6 @@ extern char** environ;
 namespace quarn {
 namespace {
 
-constexpr const char* kProgram = "npm";
 // What a shell, and some posix_spawnp implementations, report for a program that could not
 // be executed at all.
 constexpr int kExecFailedStatus = 127;
@@ -105,39 +104,45 @@ int wait_for(pid_t child) {
   return status;
 }
 
-tl::unexpected<Error> run_failure(int error_number) {
-  return fail(Error::from_os(error_number).context("Failed to run npm install"));
+// "Failed to run npm install", "Failed to run pnpm add", ...: the command that did not start.
+tl::unexpected<Error> run_failure(int error_number, PackageManager manager) {
+  return fail(Error::from_os(error_number)
+                  .context("Failed to run " + std::string(manager_program(manager)) + " " +
+                           std::string(add_subcommand(manager))));
 }
 
 }  // namespace
 
-Status install_dependencies(const std::vector<std::string>& packages) {
+Status install_dependencies(PackageManager manager, const std::vector<std::string>& packages) {
   print_line(paint(colored("📦 Installing dependencies:", Color::kBrightBlue)) + " " +
              join(packages, ", ") + "...");
   // Anything still buffered in stdio must not land after npm's output.
   std::cout.flush();
   std::fflush(stdout);
 
+  const std::string program(manager_program(manager));
+  const std::string subcommand(add_subcommand(manager));
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(kProgram));
-  argv.push_back(const_cast<char*>("install"));
+  argv.push_back(const_cast<char*>(program.c_str()));
+  argv.push_back(const_cast<char*>(subcommand.c_str()));
   for (const auto& package : packages) argv.push_back(const_cast<char*>(package.c_str()));
   argv.push_back(nullptr);
 
   SpawnAttributes attributes;
-  if (int error = attributes.configure()) return run_failure(error);
+  if (int error = attributes.configure()) return run_failure(error, manager);
   pid_t child = 0;
-  if (int error = posix_spawnp(&child, kProgram, nullptr, attributes.get(), argv.data(), environ)) {
-    return run_failure(error);
+  if (int error =
+          posix_spawnp(&child, program.c_str(), nullptr, attributes.get(), argv.data(), environ)) {
+    return run_failure(error, manager);
   }
 
   int status = wait_for(child);
-  if (status < 0) return run_failure(-status);
+  if (status < 0) return run_failure(-status, manager);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   // Where posix_spawnp cannot report a failed exec, the child exits with 127 instead; tell
-  // that apart from npm's own 127 by searching the path the way exec does.
+  // that apart from the manager's own 127 by searching the path the way exec does.
   if (WIFEXITED(status) && WEXITSTATUS(status) == kExecFailedStatus) {
-    if (int error = search_path_error(kProgram)) return run_failure(error);
+    if (int error = search_path_error(program)) return run_failure(error, manager);
   }
   print_line(paint(colored("⚠ Failed to install some dependencies. Please install them manually.",
                            Color::kYellow)));

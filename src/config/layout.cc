@@ -1,10 +1,10 @@
-#include "commands/init/layout.h"
+#include "config/layout.h"
 
 #include <sys/stat.h>
 
 #include "utils/fs.h"
 
-namespace quarn::init {
+namespace quarn {
 namespace {
 
 // Declared by quarn's sheet and by nothing a project writes on its own.
@@ -25,4 +25,4 @@ bool holds_design_tokens(std::string_view sheet) {
   return sheet.find(kDesignTokenMarker) != std::string_view::npos;
 }
 
-}  // namespace quarn::init
+}  // namespace quarn
