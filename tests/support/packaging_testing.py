@@ -193,10 +193,11 @@ class NpmSandbox:
                 # to ignore the platform; the launcher picks the right one.
                 args = ["add", "--dev", "--ignore-platform", "--non-interactive", "file:" + quarn]
             else:
-                # yarn 4 likewise, unless it fetches the other CPU's package too.
+                # yarn 4 likewise, unless it fetches the other systems' packages too.
                 files["yarn.lock"] = ""
                 files[".yarnrc.yml"] = ("nodeLinker: node-modules\nenableTelemetry: false\n"
-                                        "supportedArchitectures:\n  cpu: [current, arm64]\n")
+                                        "supportedArchitectures:\n  os: [current, win32]\n"
+                                        "  cpu: [current, arm64, x64]\n")
                 args = ["add", "--dev", "quarn@file:" + quarn]
         files["package.json"] = json.dumps(manifest, indent=2)
         for file_name, text in files.items():
