@@ -196,50 +196,57 @@ class NpmPackagesTest(unittest.TestCase):
                          "Error: Component 'no-such' not found in registry or local cache.\n")
 
     def test_launcher_ends_as_the_child_ended(self):
-        """The child killed by a signal, or the launcher sent one that it passes on: the
-        launcher dies of the same signal. SIGUSR1 is one Node keeps for itself."""
+        """Through every manager's node_modules/.bin/quarn: the child killed by a signal, or
+        the launcher (or pnpm's shim, which execs it) sent one that it passes on: it dies of
+        the same signal. SIGUSR1 is one Node keeps for itself. The project's lockfile makes
+        quarn run that manager, here a stand-in that waits."""
         stand_in = os.path.join(self.tmp, "stand-in-bin")
         os.makedirs(stand_in, exist_ok=True)
         # Tells the test quarn's process id (its parent), then waits while quarn lives (a
         # minute at most).
-        write_stand_in_npm(stand_in, 'echo $PPID > "$QUARN_TEST_PID.tmp"\n'
-                           'mv "$QUARN_TEST_PID.tmp" "$QUARN_TEST_PID"\n'
-                           'i=0\n'
-                           'while kill -0 $PPID 2>/dev/null && [ $i -lt 1200 ]; do\n'
-                           '  sleep 0.05; i=$((i + 1))\n'
-                           'done\n')
+        script = write_stand_in_npm(stand_in, 'echo $PPID > "$QUARN_TEST_PID.tmp"\n'
+                                    'mv "$QUARN_TEST_PID.tmp" "$QUARN_TEST_PID"\n'
+                                    'i=0\n'
+                                    'while kill -0 $PPID 2>/dev/null && [ $i -lt 1200 ]; do\n'
+                                    '  sleep 0.05; i=$((i + 1))\n'
+                                    'done\n')
+        for program in ("pnpm", "yarn", "bun"):
+            shutil.copy(script, os.path.join(stand_in, program))
         cases = [("child", signal.SIGTERM), ("child", signal.SIGUSR1),
                  ("child", signal.SIGKILL), ("launcher", signal.SIGTERM),
                  ("launcher", signal.SIGINT)]
-        for target, sent in cases:
-            with self.subTest(target=target, signal=sent.name):
-                work = self.workdir(self.project("npm"))
-                write_config(work)
-                pid_file = os.path.join(work, "quarn.pid")
-                env = dict(self.sandbox.env, QUARN_TEST_PID=pid_file,
-                           PATH=stand_in + os.pathsep + self.sandbox.env["PATH"])
-                launcher = subprocess.Popen([self.bin(self.project("npm")), "add", "button"],
-                                            cwd=work, env=env, stdout=subprocess.DEVNULL,
-                                            stderr=subprocess.PIPE)
-                try:
-                    deadline = time.monotonic() + 60
-                    while not os.path.exists(pid_file):
-                        self.assertLess(time.monotonic(), deadline, "npm never started")
-                        self.assertIsNone(launcher.poll(), "quarn ended before npm started")
-                        time.sleep(0.05)
-                    with open(pid_file, encoding="ascii") as f:
-                        child = int(f.read())
-                    self.addCleanup(kill_if_running, child)
-                    os.kill(child if target == "child" else launcher.pid, sent)
-                    launcher.wait(timeout=60)
-                finally:
-                    if launcher.poll() is None:
-                        launcher.kill()
-                        launcher.wait()
-                    launcher.stderr.close()
-                self.assertEqual(launcher.returncode, -sent)
-                with self.assertRaises(ProcessLookupError):
-                    os.kill(child, 0)
+        for manager in self.managers:
+            for target, sent in cases:
+                with self.subTest(manager=manager, target=target, signal=sent.name):
+                    self.assert_ends_of(sent, target, self.project(manager.name), stand_in)
+
+    def assert_ends_of(self, sent, target, project, stand_in):
+        work = self.workdir(project)
+        write_config(work)
+        pid_file = os.path.join(work, "quarn.pid")
+        env = dict(self.sandbox.env, QUARN_TEST_PID=pid_file,
+                   PATH=stand_in + os.pathsep + self.sandbox.env["PATH"])
+        launcher = subprocess.Popen([self.bin(project), "add", "button"], cwd=work, env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + 60
+            while not os.path.exists(pid_file):
+                self.assertLess(time.monotonic(), deadline, "the manager never started")
+                self.assertIsNone(launcher.poll(), "quarn ended before the manager started")
+                time.sleep(0.05)
+            with open(pid_file, encoding="ascii") as f:
+                child = int(f.read())
+            self.addCleanup(kill_if_running, child)
+            os.kill(child if target == "child" else launcher.pid, sent)
+            launcher.wait(timeout=60)
+        finally:
+            if launcher.poll() is None:
+                launcher.kill()
+                launcher.wait()
+            launcher.stderr.close()
+        self.assertEqual(launcher.returncode, -sent)
+        with self.assertRaises(ProcessLookupError):
+            os.kill(child, 0)
 
     def fake_platform_run(self, project, fake, *args):
         preload = os.path.join(self.tmp, "fake-platform.js")
