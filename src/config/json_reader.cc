@@ -34,6 +34,28 @@ std::string position_of(std::string_view text, std::size_t offset) {
   return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column);
 }
 
+// A key as a reason shows it: quoted as in JSON, and with DEL and the C1 controls escaped too,
+// since the reason is printed to a terminal.
+std::string shown_key(std::string_view name) {
+  const std::string quoted = json_quoted(name);
+  std::string shown;
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(quoted[i]);
+    const auto next = i + 1 < quoted.size() ? static_cast<unsigned char>(quoted[i + 1]) : 0;
+    if (byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+      const unsigned code = byte == 0x7F ? byte : next;
+      static constexpr char kHexDigits[] = "0123456789abcdef";
+      shown += "\\u00";
+      shown += kHexDigits[code >> 4];
+      shown += kHexDigits[code & 0xF];
+      if (byte == 0xC2) ++i;
+    } else {
+      shown += quoted[i];
+    }
+  }
+  return shown;
+}
+
 // A number too large for a double, and where it stands in the text.
 struct NumberSpan {
   std::size_t start;
@@ -67,7 +89,7 @@ class ConfigReader {
 
   bool key(string_t& name) {
     if (depth_ > 1) return true;
-    if (!seen_keys_.insert(name).second) return refuse("duplicate key " + json_quoted(name));
+    if (!seen_keys_.insert(name).second) return refuse("duplicate key " + shown_key(name));
     field_ = field_named(name);
     return true;
   }
@@ -136,7 +158,7 @@ class ConfigReader {
       if (seen_keys_.count(name) > 0) continue;
       for (const std::string& seen : seen_keys_) {
         if (equals_ignoring_case(seen, name)) {
-          return refuse("key " + json_quoted(seen) + " should read " + name);
+          return refuse("key " + shown_key(seen) + " should read " + name);
         }
       }
       return refuse(std::string("missing key ") + name);

@@ -187,5 +187,78 @@ class ManagerChoiceTest(ManagerTestCase):
                 self.assertEqual(self.runs(), {})
 
 
+class InitNoticeTest(ManagerTestCase):
+    START = "🚀 Initializing Quarn...\n✔ Created quarn.json\n✔ Created %s\n"
+    END = "✔ Created app/globals.css (Quarn Design Tokens)\n\n✨ Quarn initialized successfully!\n"
+
+    def init(self):
+        result = self.run_in(".", "init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        # It names the command; it never runs it.
+        self.assertEqual(self.runs(), {})
+        return result.stdout.decode()
+
+    def test_notice_names_the_missing_packages_and_the_projects_command(self):
+        lockfile = {"npm": None, "pnpm": "pnpm-lock.yaml", "yarn": "yarn.lock",
+                    "bun": "bun.lockb"}
+        cases = [
+            # (dependencies, devDependencies, what the notice names or None)
+            ({}, {}, "clsx and tailwind-merge"),
+            ({"next": "16.0.0", "react": "19.0.0"}, {"typescript": "^5"},
+             "clsx and tailwind-merge"),
+            ({"clsx": "^2.1.1"}, {}, "tailwind-merge"),
+            ({}, {"tailwind-merge": "^3.0.0"}, "clsx"),
+            ({"tailwind-merge": "^3.0.0"}, {"clsx": "^2.1.1"}, None),
+            ({}, {"clsx": "^2.1.1", "tailwind-merge": "^3.0.0"}, None),
+        ]
+        for manager in MANAGERS:
+            for dependencies, dev_dependencies, missing in cases:
+                with self.subTest(manager=manager, dependencies=dependencies,
+                                  dev_dependencies=dev_dependencies):
+                    self.setUp()
+                    self.make({"package.json": package_json(
+                        dependencies=dependencies, devDependencies=dev_dependencies)})
+                    if lockfile[manager]:
+                        self.make({lockfile[manager]: ""})
+                    notice = ""
+                    if missing:
+                        notice = "ℹ lib/utils.ts needs %s: run %s %s %s\n" % (
+                            missing, manager, SUBCOMMAND[manager],
+                            missing.replace(" and ", " "))
+                    self.assertEqual(self.init(), self.START % "lib/utils.ts" + notice + self.END)
+
+    def test_the_exact_line_for_a_fresh_npm_project(self):
+        self.make({"package.json": package_json(dependencies={"next": "16.0.0"}),
+                   "package-lock.json": "{}"})
+        self.assertEqual(self.init(), self.START % "lib/utils.ts"
+                         + "ℹ lib/utils.ts needs clsx and tailwind-merge: run npm install clsx "
+                         "tailwind-merge\n" + self.END)
+
+    def test_no_package_json_no_notice(self):
+        self.make({"yarn.lock": ""})
+        self.assertEqual(self.init(), self.START % "lib/utils.ts" + self.END)
+
+    def test_nearest_package_json_and_the_configured_helper_path(self):
+        # A workspace member: its own manifest counts, the root's lockfile names the manager.
+        self.make({"package.json": package_json(dependencies={"clsx": "2", "tailwind-merge": "3"}),
+                   "pnpm-lock.yaml": "", "apps/web/package.json": package_json(),
+                   "apps/web/src/app/layout.tsx": ""})
+        self.dir = self.path("apps", "web")
+        result = self.run_in(".", "init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[3],
+                         "ℹ src/lib/utils.ts needs clsx and tailwind-merge: run pnpm add clsx "
+                         "tailwind-merge")
+
+    def test_notice_is_one_yellow_line(self):
+        self.make({"package.json": package_json()})
+        env = clean_env(PATH=self.bin, QUARN_TEST_RECORD=self.record, CLICOLOR_FORCE="1")
+        result = run_quarn(["init"], self.dir, env=env)
+        self.assertIn("\x1b[32m✔ Created\x1b[0m lib/utils.ts\n\x1b[33mℹ lib/utils.ts needs clsx "
+                      "and tailwind-merge: run npm install clsx tailwind-merge\x1b[0m\n",
+                      result.stdout.decode())
+
+
 if __name__ == "__main__":
     unittest.main()
