@@ -5,7 +5,6 @@ frozen install and how it runs a project's bin."""
 
 import os
 import shutil
-import subprocess
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TOOLS = os.environ.get("QUARN_TOOLS") or "/opt/quarn-tools"
@@ -40,7 +39,7 @@ class PackageManager:
         self.run_bin = run_bin  # arguments that run a bin of the project: + [name, *args]
 
     def __repr__(self):
-        return "%s %s" % (self.name, self.version)
+        return "%s %s" % (self.name, self.version or "(the machine's)")
 
     def missing(self):
         """Why the manager cannot run here, or None."""
@@ -68,12 +67,6 @@ class PackageManager:
         if self.bin_dir:
             program = os.path.join(self.bin_dir, self.program)
         return [program, *args]
-
-    def version_seen(self, env):
-        done = subprocess.run(self.command("--version"), env=self.env(env), cwd="/",
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              timeout=120)
-        return done.stdout.strip()
 
 
 def managers():
