@@ -12,14 +12,16 @@ import shutil
 import signal
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from package_managers import LOCKFILES, managers  # noqa: E402
-from packaging_testing import (PACKAGES_DIR, ROOT, NpmSandbox, extract_member,  # noqa: E402
-                               npm_tarball, project_version, require_program, run)
+from packaging_testing import (NPM_TARBALLS, PACKAGES_DIR, ROOT, NpmSandbox,  # noqa: E402
+                               extract_member, npm_tarball, project_version,
+                               require_program, run)
 from quarn_testing import clean_env, unavailable, write_config, write_stand_in_npm  # noqa: E402
 
 LAUNCHER_SOURCE = os.path.join(ROOT, "npm", "quarn", "bin", "quarn")
@@ -156,13 +158,17 @@ class NpmPackagesTest(unittest.TestCase):
                 self.assertTrue(entry.get("resolved", "").startswith("file:"), (path, entry))
         self.assertEqual(self.sandbox.requests, [])
 
-    def test_the_package_has_no_lifecycle_script(self):
-        extracted = os.path.join(self.tmp, "quarn-package.json")
-        extract_member(npm_tarball("quarn"), "package/package.json", extracted)
-        with open(extracted, encoding="utf-8") as f:
-            manifest = json.load(f)
-        self.assertNotIn("scripts", manifest)
-        self.assertEqual(manifest["bin"], {"quarn": "bin/quarn"})
+    def test_no_package_has_a_lifecycle_script(self):
+        for package in NPM_TARBALLS:
+            with self.subTest(package=package):
+                extracted = os.path.join(self.tmp, "manifest.json")
+                extract_member(npm_tarball(package), "package/package.json", extracted)
+                with open(extracted, encoding="utf-8") as f:
+                    manifest = json.load(f)
+                self.assertNotIn("scripts", manifest)
+                # npm runs node-gyp as an install script for a binding.gyp at the root.
+                with tarfile.open(npm_tarball(package)) as archive:
+                    self.assertNotIn("package/binding.gyp", archive.getnames())
 
     def test_bin_and_manager_run_give_what_the_executable_gives(self):
         """Through node_modules/.bin/quarn and through npx, pnpm exec, yarn and bunx: the
