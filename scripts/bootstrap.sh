@@ -47,7 +47,11 @@ fi
 # into a directory outside the clone, so that later runs find them there. Each lands in
 # <name>-<version>/ only once complete; its bin/ holds the command under its usual name.
 install_package_managers() {
-  local tools=${QUARN_TOOLS:-/opt/quarn-tools} arch
+  local tools=${QUARN_TOOLS:-} arch
+  if [ -z "$tools" ]; then
+    tools=/opt/quarn-tools
+    [ "$(id -u)" -eq 0 ] || tools=${XDG_CACHE_HOME:-$HOME/.cache}/quarn-tools
+  fi
   case "$(uname -m)" in x86_64) arch=x64 ;; aarch64) arch=aarch64 ;; *) arch=unknown ;; esac
   local name version package dir entry command
   while read -r name version package; do

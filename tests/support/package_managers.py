@@ -1,13 +1,16 @@
 """The package managers the suites compare: the machine's npm, and pnpm, yarn 1, yarn 4 and
 bun pinned in scripts/package-managers.txt, which scripts/bootstrap.sh test installs under
-QUARN_TOOLS (default /opt/quarn-tools). Each manager knows its command line, lockfile,
-frozen install and how it runs a project's bin."""
+QUARN_TOOLS (default /opt/quarn-tools, or ~/.cache/quarn-tools when not root). Each manager
+knows its command line, lockfile, frozen install and how it runs a project's bin."""
 
 import os
 import shutil
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-TOOLS = os.environ.get("QUARN_TOOLS") or "/opt/quarn-tools"
+TOOLS = os.environ.get("QUARN_TOOLS") or (
+    "/opt/quarn-tools" if os.geteuid() == 0 else
+    os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"),
+                 "quarn-tools"))
 
 LOCKFILES = ("package-lock.json", "npm-shrinkwrap.json", "pnpm-lock.yaml", "yarn.lock",
              "bun.lock", "bun.lockb")
