@@ -71,6 +71,8 @@ TEST_F(ProjectTest, PackageManagerFromTheFieldThenTheNearestLockfileThenNpm) {
       {{{"package-lock.json", ""}, {"yarn.lock", ""}}, ".", kYarn},
       {{{"package-lock.json", ""}, {"bun.lockb", ""}, {"yarn.lock", ""}}, ".", kYarn},
       {{{"bun.lock", ""}, {"pnpm-lock.yaml", ""}}, ".", kPnpm},
+      {{{"bun.lock", ""}, {"yarn.lock", ""}}, ".", kYarn},
+      {{{"bun.lockb", ""}, {"yarn.lock", ""}, {"package-lock.json", ""}}, ".", kYarn},
       {{{"bun.lock", ""}, {"npm-shrinkwrap.json", ""}}, ".", kBun},
       {{{"yarn.lock/", ""}}, ".", kYarn},  // whatever it is, it marks the directory
       {{{"package.json", manifest_with_manager("pnpm@10.2.0")}, {"yarn.lock", ""}}, ".", kPnpm},

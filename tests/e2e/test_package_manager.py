@@ -97,6 +97,7 @@ class ManagerChoiceTest(ManagerTestCase):
             # Several kinds in one directory: pnpm, yarn, bun, npm.
             ({"package-lock.json": "{}", "yarn.lock": ""}, ".", "yarn"),
             ({"package-lock.json": "{}", "bun.lock": "{}"}, ".", "bun"),
+            ({"bun.lock": "{}", "yarn.lock": ""}, ".", "yarn"),
             ({"yarn.lock": "", "bun.lockb": "", "pnpm-lock.yaml": ""}, ".", "pnpm"),
             ({"npm-shrinkwrap.json": "{}", "bun.lockb": ""}, ".", "bun"),
             # The packageManager field beats any lockfile, wherever it stands upward.
