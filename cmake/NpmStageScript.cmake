@@ -14,6 +14,7 @@ file(REMOVE_RECURSE "${STAGE_DIR}")
 set(executable OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                WORLD_EXECUTE)
 string(REPLACE "," ";" platforms "${PLATFORMS}")
+list(REMOVE_DUPLICATES platforms)
 list(SORT platforms)
 set(NPM_OPTIONAL_DEPENDENCIES "")
 foreach(platform_name IN LISTS platforms)
