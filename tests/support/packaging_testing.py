@@ -145,7 +145,17 @@ class NpmSandbox:
         self.server.__exit__(*exc)
 
     def platform_tarballs(self):
-        return {package: npm_tarball(package) for package in NPM_TARBALLS if package != "quarn"}
+        """{package: tarball} of every platform package in build/packages: the ones
+        NPM_TARBALLS names, which must be there, and any other one made (quarn lists them
+        all, and a manager must resolve each)."""
+        tarballs = {package: npm_tarball(package) for package in NPM_TARBALLS
+                    if package != "quarn"}
+        suffix = "-%s.tgz" % project_version()
+        for name in sorted(os.listdir(PACKAGES_DIR)):
+            platform = name[len("quarn-"):-len(suffix)]
+            if name.startswith("quarn-") and name.endswith(suffix) and platform:
+                tarballs.setdefault("@quarn/" + platform, os.path.join(PACKAGES_DIR, name))
+        return tarballs
 
     def install(self, name, *npm_args, env=None):
         """A new project `name` with quarn installed by npm from its tarball, npm given
