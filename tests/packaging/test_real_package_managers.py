@@ -59,6 +59,9 @@ class RealPackageManagersTest(unittest.TestCase):
                             YARN_CACHE_FOLDER=os.path.join(caches, "yarn1"),
                             BUN_INSTALL_CACHE_DIR=os.path.join(caches, "bun"),
                             npm_config_registry=None, npm_config_offline=None)
+        # The managers reach the registry as the machine does, through its proxy if any;
+        # quarn makes no request here (registry_url null).
+        cls.env.update({k: v for k, v in os.environ.items() if k.lower().endswith("_proxy")})
         os.makedirs(cls.env["HOME"])
 
     @classmethod
