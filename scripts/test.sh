@@ -22,7 +22,8 @@ build_and_test() {  # name, then extra CMake arguments
 build_and_test gcc -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
 
 # The packages (scripts/package.sh: a portable release build and an arm64 cross build), then
-# the suites that install and run what it made: npm, qemu, the executables' needs.
+# the suites that install and run what it made: the npm tarballs with npm, pnpm, yarn 1 and 4
+# and bun, quarn's add in projects those managers made, qemu, the executables' needs.
 echo "=== packages" >&2
 "$root/scripts/package.sh"
 packaging_failed=0

@@ -1,7 +1,8 @@
 """Install rules and packages of the build that made QUARN_BIN: `cmake --install`, the
 .tar.gz and the .deb made by CPack, each with the program, its man page and its shell
-completions."""
+completions; the staging of the npm packages for each kind of platform."""
 
+import json
 import os
 import re
 import shutil
@@ -11,7 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from packaging_testing import BUILD_DIR, run  # noqa: E402
+from packaging_testing import BUILD_DIR, ROOT, run  # noqa: E402
 from quarn_testing import QUARN, clean_env, template, unavailable  # noqa: E402
 
 CPACK_CONFIG = os.path.join(BUILD_DIR, "CPackConfig.cmake")
@@ -107,6 +108,56 @@ class PackagingTest(unittest.TestCase):
                     text = f.read()
                 # Every @PLACEHOLDER@ of the source was filled in at build time.
                 self.assertNotRegex(text, r"@[A-Z_]+@")
+
+    def test_npm_staging_for_each_kind_of_platform(self):
+        """The platform package holds only its executable under the name lib/platform.js
+        expects, and quarn lists exactly the platforms it is told, without any script."""
+        cases = [
+            # os, cpu, the built file's name, the packaged name, the libc field
+            ("linux", "x64", "quarn", "bin/quarn", ["glibc"]),
+            ("linux", "arm64", "quarn-cross", "bin/quarn", ["glibc"]),
+            ("darwin", "arm64", "quarn", "bin/quarn", None),
+            ("win32", "x64", "quarn.exe", "bin/quarn.exe", None),
+        ]
+        for os_name, cpu, built_name, packaged, libc in cases:
+            with self.subTest(os=os_name, cpu=cpu):
+                work = tempfile.mkdtemp(dir=self.tmp)
+                built = os.path.join(work, built_name)
+                with open(built, "wb") as f:
+                    f.write(b"executable of " + os_name.encode())
+                page = os.path.join(work, "quarn.1")
+                with open(page, "w", encoding="utf-8") as f:
+                    f.write(".TH quarn 1\n")
+                stage = os.path.join(work, "stage")
+                done = run(["cmake", "-DSOURCE_DIR=" + os.path.join(ROOT, "npm"),
+                            "-DSTAGE_DIR=" + stage, "-DVERSION=9.8.7", "-DOS=" + os_name,
+                            "-DCPU=" + cpu, "-DBINARY=" + built, "-DMAN_PAGE=" + page,
+                            "-DPLATFORMS=linux-x64,%s-%s" % (os_name, cpu), "-P",
+                            os.path.join(ROOT, "cmake", "NpmStageScript.cmake")])
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                platform = os.path.join(stage, "@quarn", "%s-%s" % (os_name, cpu))
+                with open(os.path.join(platform, "package.json"), encoding="utf-8") as f:
+                    manifest = json.load(f)
+                self.assertEqual((manifest["name"], manifest["version"], manifest["os"],
+                                  manifest["cpu"], manifest.get("libc"), manifest["files"]),
+                                 ("@quarn/%s-%s" % (os_name, cpu), "9.8.7", [os_name], [cpu],
+                                  libc, [packaged]))
+                self.assertEqual(sorted(os.listdir(os.path.join(platform, "bin"))),
+                                 [os.path.basename(packaged)])
+                with open(os.path.join(platform, packaged), "rb") as f:
+                    self.assertEqual(f.read(), b"executable of " + os_name.encode())
+                with open(os.path.join(stage, "quarn", "package.json"), encoding="utf-8") as f:
+                    pairs = json.load(f, object_pairs_hook=lambda pairs: pairs)
+                main = dict(pairs)
+                listed = dict(main["optionalDependencies"])
+                self.assertEqual(len(listed), len(main["optionalDependencies"]))  # no repeats
+                main["optionalDependencies"] = listed
+                self.assertEqual(main["optionalDependencies"],
+                                 {"@quarn/linux-x64": "9.8.7",
+                                  "@quarn/%s-%s" % (os_name, cpu): "9.8.7"})
+                self.assertNotIn("scripts", main)
+                self.assertEqual(sorted(os.listdir(os.path.join(stage, "quarn"))),
+                                 ["README.md", "bin", "lib", "man", "package.json"])
 
     def test_tarball_holds_bin_quarn(self):
         tarball = self.cpack("TGZ")

@@ -99,9 +99,10 @@ class ReleasePackagesTest(unittest.TestCase):
     def test_every_package_carries_the_project_version(self):
         main = npm_manifest("quarn")
         self.assertEqual(main["version"], self.version)
-        self.assertEqual(main["optionalDependencies"], {
-            "@quarn/%s" % platform: self.version
-            for platform in ("darwin-arm64", "darwin-x64", "linux-arm64", "linux-x64")})
+        # Which platforms it lists: tests/packaging/test_npm_packages.py.
+        listed = main["optionalDependencies"]
+        self.assertLessEqual({"@quarn/linux-arm64", "@quarn/linux-x64"}, set(listed))
+        self.assertEqual(set(listed.values()), {self.version})
         for package, cpu in (("@quarn/linux-x64", "x64"), ("@quarn/linux-arm64", "arm64")):
             with self.subTest(package=package):
                 manifest = npm_manifest(package)
