@@ -10,8 +10,6 @@
 namespace quarn {
 namespace {
 
-constexpr const char* kProgram = "npm";
-
 std::string join(const std::vector<std::string>& items, std::string_view separator) {
   std::string joined;
   for (const auto& item : items) {
@@ -23,18 +21,24 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
 
 }  // namespace
 
-Status install_dependencies(const std::vector<std::string>& packages) {
+Status install_dependencies(PackageManager manager, const std::vector<std::string>& packages) {
   print_line(paint(colored("📦 Installing dependencies:", Color::kBrightBlue)) + " " +
              join(packages, ", ") + "...");
   // Anything still buffered in stdio must not land after npm's output.
   std::cout.flush();
   std::fflush(stdout);
 
-  std::vector<std::string> argv = {kProgram, "install"};
+  const std::string program(manager_program(manager));
+  const std::string subcommand(add_subcommand(manager));
+  std::vector<std::string> argv = {program, subcommand};
   argv.insert(argv.end(), packages.begin(), packages.end());
 
   Result<bool> succeeded = run_program(argv);
-  if (!succeeded) return fail(std::move(succeeded.error()).context("Failed to run npm install"));
+  // "Failed to run npm install", "Failed to run pnpm add", ...: the command that did not start.
+  if (!succeeded) {
+    return fail(
+        std::move(succeeded.error()).context("Failed to run " + program + " " + subcommand));
+  }
   if (*succeeded) return {};
   print_line(paint(colored("⚠ Failed to install some dependencies. Please install them manually.",
                            Color::kYellow)));

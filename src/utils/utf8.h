@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace quarn {
@@ -7,6 +8,9 @@ namespace quarn {
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+// The length of the longest well-formed UTF-8 prefix of `text`: where the first bad byte is.
+std::size_t valid_utf8_prefix(std::string_view text);
 
 // The error message for bytes that are not UTF-8.
 inline constexpr const char* kInvalidUtf8Message = "stream did not contain valid UTF-8";

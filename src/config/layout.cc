@@ -1,8 +1,8 @@
-#include "commands/init/layout.h"
+#include "config/layout.h"
 
 #include "utils/fs.h"
 
-namespace quarn::init {
+namespace quarn {
 namespace {
 
 // Declared by quarn's sheet and by nothing a project writes on its own.
@@ -18,4 +18,4 @@ bool holds_design_tokens(std::string_view sheet) {
   return sheet.find(kDesignTokenMarker) != std::string_view::npos;
 }
 
-}  // namespace quarn::init
+}  // namespace quarn
