@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "commands/add/add.h"
-#include "commands/add/curl_library.h"
+#include "commands/add/http_get.h"
 #include "commands/init/init.h"
 #include "main/cli.h"
 #include "main/error_report.h"
@@ -45,7 +45,7 @@ Status start_runtime() {
 }
 
 void stop_runtime() {
-  shutdown_http_library();
+  shutdown_http_client();
 }
 
 Status dispatch(Commands command) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quarn {
@@ -7,6 +8,9 @@ namespace quarn {
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+// Appends the UTF-8 form of `code_point` (at most U+10FFFF) to `out`.
+void append_utf8(char32_t code_point, std::string& out);
 
 // The error message for bytes that are not UTF-8.
 inline constexpr const char* kInvalidUtf8Message = "stream did not contain valid UTF-8";
