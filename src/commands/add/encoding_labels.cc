@@ -47,7 +47,7 @@ const std::array<LabelledEncoding, 40>& labelled_encodings() {
       {"csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 "
        "iso88598 iso_8859-8 iso_8859-8:1988 visual",
        legacy(28598, "ISO-8859-8")},
-      {"csiso88598i iso-8859-8-i logical", legacy(38598, "ISO-8859-8")},
+      {"csiso88598i iso-8859-8-i logical", legacy(28598, "ISO-8859-8")},
       {"csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6",
        legacy(28600, "ISO-8859-10")},
       {"iso-8859-13 iso8859-13 iso885913", legacy(28603, "ISO-8859-13")},
