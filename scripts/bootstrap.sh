@@ -12,8 +12,11 @@ if [ "$mode" = test ]; then
   # Packaging: the arm64 cross build run under qemu (libcurl4:arm64 through multiarch for its
   # registry request), the shells whose completions are tested, and man for the man page.
   packages+=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libcurl4:arm64 zsh fish man-db)
+  # Windows: the mingw-w64 cross build (posix threads, for std::thread), GoogleTest's
+  # sources to build for it, and wine (64-bit only) to run its tests.
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
 elif [ "$mode" = package ]; then
-  packages+=(g++-aarch64-linux-gnu dpkg-dev nodejs npm)
+  packages+=(g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix dpkg-dev nodejs npm)
 fi
 
 missing=()
@@ -41,4 +44,40 @@ if [ "${#missing[@]}" -gt 0 ]; then
   fi
   $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# The package managers the tests compare (scripts/package-managers.txt), from the npm registry
+# into a directory outside the clone, so that later runs find them there. Each lands in
+# <name>-<version>/ only once complete; its bin/ holds the command under its usual name.
+install_package_managers() {
+  local tools=${QUARN_TOOLS:-/opt/quarn-tools} arch
+  case "$(uname -m)" in x86_64) arch=x64 ;; aarch64) arch=aarch64 ;; *) arch=unknown ;; esac
+  local name version package dir entry command
+  while read -r name version package; do
+    case "$name" in '' | '#'*) continue ;; esac
+    dir=$tools/$name-$version
+    [ -d "$dir" ] && continue
+    package=${package/ARCH/$arch}
+    echo "Installing $package@$version into $dir" >&2
+    rm -rf "$dir.partial"
+    mkdir -p "$dir.partial/bin"
+    # pnpm's own install script links its native executable in place of its Node entry;
+    # the others have none.
+    npm install --prefix "$dir.partial" --no-save --no-audit --no-fund --loglevel=error \
+      --registry=https://registry.npmjs.org/ "$package@$version" >&2
+    case "$name" in
+      pnpm) entry=node_modules/pnpm/pnpm command=pnpm ;;
+      yarn1) entry=node_modules/yarn/bin/yarn.js command=yarn ;;
+      yarn4) entry=node_modules/@yarnpkg/cli-dist/bin/yarn.js command=yarn ;;
+      bun) entry=node_modules/$package/bin/bun command=bun ;;
+    esac
+    chmod +x "$dir.partial/$entry"
+    ln -s "../$entry" "$dir.partial/bin/$command"
+    [ "$name" = bun ] && ln -s bun "$dir.partial/bin/bunx"
+    "$dir.partial/bin/$command" --version >/dev/null
+    mv "$dir.partial" "$dir"
+  done <"$(dirname "${BASH_SOURCE[0]}")/package-managers.txt"
+}
+if [ "$mode" = test ]; then
+  install_package_managers
 fi

@@ -19,8 +19,16 @@ build() {  # build directory, then extra CMake arguments
   cmake --build "$dir" -j "$jobs" --target quarn npm_packages
 }
 
+# The quarn package lists as optionalDependencies exactly the platform packages made here, so
+# that every package manager can install it from these tarballs: one it cannot resolve fails
+# yarn's install. A platform added below (a cross build) goes into this list too.
+cross_arm64=no
+[ "$(uname -s)-$(uname -m)" = Linux-x86_64 ] && cross_arm64=yes
+platforms="$(uname -s | tr '[:upper:]' '[:lower:]')-$(uname -m | sed 's/x86_64/x64/;s/aarch64/arm64/')"
+[ "$cross_arm64" = yes ] && platforms+=";linux-arm64"
+
 native="$root/build/package-$(uname -m)"
-build "$native"
+build "$native" "-DQUARN_NPM_PLATFORMS=$platforms"
 rm -rf "$out" "$native/cpack"
 mkdir -p "$out"
 (cd "$native" && cpack -B "$native/cpack" >/dev/null)
@@ -28,7 +36,7 @@ shopt -s nullglob
 cp "$native"/cpack/*.deb "$native"/cpack/*.tar.gz "$out"/
 
 staged=("$native/npm/quarn" "$native"/npm/@quarn/*)
-if [ "$(uname -s)-$(uname -m)" = Linux-x86_64 ]; then
+if [ "$cross_arm64" = yes ]; then
   arm64="$root/build/package-aarch64-cross"
   build "$arm64" --toolchain "$root/cmake/toolchains/aarch64-linux-gnu.cmake"
   staged+=("$arm64/npm/@quarn/linux-arm64")

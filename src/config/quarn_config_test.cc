@@ -122,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RejectedCase {
   const char* name;
   std::string text;
+  std::string reason;  // as the warning names it
 };
 void PrintTo(const RejectedCase& c, std::ostream* out) {
   *out << c.name;
@@ -129,8 +130,11 @@ void PrintTo(const RejectedCase& c, std::ostream* out) {
 
 class QuarnConfigParseRejects : public testing::TestWithParam<RejectedCase> {};
 
-TEST_P(QuarnConfigParseRejects, YieldsNothing) {
+TEST_P(QuarnConfigParseRejects, YieldsNothingAndNamesTheRuleBroken) {
   EXPECT_EQ(QuarnConfig::parse(GetParam().text), std::nullopt) << GetParam().text;
+  auto read = QuarnConfig::read(GetParam().text);
+  ASSERT_FALSE(read.has_value()) << GetParam().text;
+  EXPECT_EQ(read.error(), GetParam().reason) << GetParam().text;
 }
 
 constexpr const char* kValid = R"({"style_dir": "a", "components_dir": "b"})";
@@ -138,61 +142,120 @@ constexpr const char* kValid = R"({"style_dir": "a", "components_dir": "b"})";
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuarnConfigParseRejects,
     testing::Values(
-        RejectedCase{"Empty", ""}, RejectedCase{"WhiteSpaceOnly", " \n\t\r\n"},
-        RejectedCase{"EmptyObject", "{}"},
-        RejectedCase{"OnlyComponentsDir", R"({"components_dir": "b"})"},
-        RejectedCase{"OnlyStyleDir", R"({"style_dir": "a", "registry_url": "u"})"},
-        RejectedCase{"KeysDifferInCase", R"({"Style_dir": "a", "components_dir": "b"})"},
+        RejectedCase{"Empty", "", "empty file"},
+        RejectedCase{"WhiteSpaceOnly", " \n\t\r\n", "empty file"},
+        RejectedCase{"EmptyObject", "{}", "missing key style_dir"},
+        RejectedCase{"OnlyComponentsDir", R"({"components_dir": "b"})", "missing key style_dir"},
+        RejectedCase{"OnlyStyleDir", R"({"style_dir": "a", "registry_url": "u"})",
+                     "missing key components_dir"},
+        RejectedCase{"KeysDifferInCase", R"({"Style_dir": "a", "components_dir": "b"})",
+                     "key \"Style_dir\" should read style_dir"},
+        RejectedCase{"ComponentsDirDiffersInCase",
+                     R"({"style_dir": "a", "COMPONENTS_DIR": "b", "components_Dir": "b"})",
+                     "key \"COMPONENTS_DIR\" should read components_dir"},
+        RejectedCase{"RepeatedKeyIsShownEscaped",
+                     "{\"a\\u001b[2Jb\": 1, \"style_dir\": \"a\", \"a\\u001b[2Jb\": 2}",
+                     "duplicate key \"a\\u001b[2Jb\""},
+        RejectedCase{"RepeatedKeyWithDeleteAndC1ControlIsShownEscaped",
+                     "{\"a\x7f\xc2\x9b\xc2\xa0\": 1, \"a\x7f\xc2\x9b\xc2\xa0\": 2}",
+                     "duplicate key \"a\\u007f\\u009b\xc2\xa0\""},
+        RejectedCase{"TrailingCommaOnTheLastLine",
+                     "{\n  \"style_dir\": \"\xC3\xBC\",\n  \"components_dir\": \"b\",\n}\n",
+                     "JSON syntax error at line 4, column 1"},
+        RejectedCase{"ColumnsCountCharactersNotBytes",
+                     "{\"style_dir\": \"\xE2\x9C\xA8\xF0\x9F\x9A\x80\" \"components_dir\": \"b\"}",
+                     "JSON syntax error at line 1, column 35"},
+        RejectedCase{"InvalidUtf8OnTheSecondLine",
+                     "{\"style_dir\": \"\xC3\xBC\",\n \"components_dir\": \"\xC3\xBC\xC3\"}",
+                     "invalid UTF-8 at line 2, column 22"},
         RejectedCase{"RepeatedStyleDir",
-                     R"({"style_dir": "a", "components_dir": "b", "style_dir": "a"})"},
+                     R"({"style_dir": "a", "components_dir": "b", "style_dir": "a"})",
+                     "duplicate key \"style_dir\""},
         RejectedCase{"RepeatedRegistryUrl",
                      R"({"style_dir": "a", "components_dir": "b",
-                         "registry_url": null, "registry_url": "u"})"},
+                         "registry_url": null, "registry_url": "u"})",
+                     "duplicate key \"registry_url\""},
         RejectedCase{"RepeatedUnknownKey",
-                     R"({"x": 1, "style_dir": "a", "components_dir": "b", "x": 1})"},
-        RejectedCase{"TrailingCommaInObject", R"({"style_dir": "a", "components_dir": "b",})"},
-        RejectedCase{"TrailingCommaInArray", R"(["a", "b", null,])"},
-        RejectedCase{"TextAfterTheObject", std::string(kValid) + " x"},
-        RejectedCase{"SecondValueAfterTheObject", std::string(kValid) + "\n{}"},
-        RejectedCase{"NulByteAfterTheObject", std::string(kValid) + "\0"s},
-        RejectedCase{"NulByteAndTextAfterTheObject", std::string(kValid) + "\0garbage"s},
-        RejectedCase{"FormFeedIsNotWhiteSpace", std::string(kValid) + "\f"},
-        RejectedCase{"NoBreakSpaceIsNotWhiteSpace", "\xC2\xA0" + std::string(kValid)},
-        RejectedCase{"ByteOrderMark", "\xEF\xBB\xBF" + std::string(kValid)},
-        RejectedCase{"Unterminated", R"({"style_dir": "a", "components_dir": "b")"},
-        RejectedCase{"NumberForStyleDir", R"({"style_dir": 1, "components_dir": "b"})"},
-        RejectedCase{"NullForStyleDir", R"({"style_dir": null, "components_dir": "b"})"},
-        RejectedCase{"NullForComponentsDir", R"({"style_dir": "a", "components_dir": null})"},
-        RejectedCase{"ArrayForStyleDir", R"({"style_dir": ["a"], "components_dir": "b"})"},
-        RejectedCase{"ObjectForComponentsDir", R"({"style_dir": "a", "components_dir": {}})"},
+                     R"({"x": 1, "style_dir": "a", "components_dir": "b", "x": 1})",
+                     "duplicate key \"x\""},
+        RejectedCase{"TrailingCommaInObject", R"({"style_dir": "a", "components_dir": "b",})",
+                     "JSON syntax error at line 1, column 42"},
+        RejectedCase{"TrailingCommaInArray", R"(["a", "b", null,])",
+                     "JSON syntax error at line 1, column 17"},
+        RejectedCase{"TextAfterTheObject", std::string(kValid) + " x",
+                     "JSON syntax error at line 1, column 43"},
+        RejectedCase{"SecondValueAfterTheObject", std::string(kValid) + "\n{}",
+                     "JSON syntax error at line 2, column 1"},
+        RejectedCase{"NulByteAfterTheObject", std::string(kValid) + "\0"s,
+                     "NUL character at line 1, column 42"},
+        RejectedCase{"NulByteAndTextAfterTheObject", std::string(kValid) + "\0garbage"s,
+                     "NUL character at line 1, column 42"},
+        RejectedCase{"FormFeedIsNotWhiteSpace", std::string(kValid) + "\f",
+                     "JSON syntax error at line 1, column 42"},
+        RejectedCase{"NoBreakSpaceIsNotWhiteSpace", "\xC2\xA0" + std::string(kValid),
+                     "JSON syntax error at line 1, column 1"},
+        RejectedCase{"ByteOrderMark", "\xEF\xBB\xBF" + std::string(kValid),
+                     "byte-order mark at the start"},
+        RejectedCase{"Unterminated", R"({"style_dir": "a", "components_dir": "b")",
+                     "JSON syntax error at line 1, column 41"},
+        RejectedCase{"NumberForStyleDir", R"({"style_dir": 1, "components_dir": "b"})",
+                     "style_dir must be a string"},
+        RejectedCase{"NullForStyleDir", R"({"style_dir": null, "components_dir": "b"})",
+                     "style_dir must be a string"},
+        RejectedCase{"NullForComponentsDir", R"({"style_dir": "a", "components_dir": null})",
+                     "components_dir must be a string"},
+        RejectedCase{"ArrayForStyleDir", R"({"style_dir": ["a"], "components_dir": "b"})",
+                     "style_dir must be a string"},
+        RejectedCase{"ObjectForComponentsDir", R"({"style_dir": "a", "components_dir": {}})",
+                     "components_dir must be a string"},
         RejectedCase{"BooleanForRegistryUrl",
-                     R"({"style_dir": "a", "components_dir": "b", "registry_url": false})"},
+                     R"({"style_dir": "a", "components_dir": "b", "registry_url": false})",
+                     "registry_url must be a string or null"},
         RejectedCase{"HugeNumberForRegistryUrl",
-                     R"({"style_dir": "a", "components_dir": "b", "registry_url": 1e999})"},
+                     R"({"style_dir": "a", "components_dir": "b", "registry_url": 1e999})",
+                     "registry_url must be a string or null"},
         RejectedCase{"ObjectForRegistryUrl",
-                     R"({"style_dir": "a", "components_dir": "b", "registry_url": {}})"},
-        RejectedCase{"ArrayOfTwo", R"(["a", "b"])"},
-        RejectedCase{"ArrayOfFour", R"(["a", "b", null, "d"])"}, RejectedCase{"EmptyArray", "[]"},
-        RejectedCase{"ArrayWithNullPath", R"([null, "b", null])"},
-        RejectedCase{"ArrayWithNumberUrl", R"(["a", "b", 3])"},
-        RejectedCase{"ArrayWithNestedArray", R"(["a", ["b"], null])"},
-        RejectedCase{"String", R"("lib/utils.ts")"}, RejectedCase{"Number", "3"},
-        RejectedCase{"Null", "null"}, RejectedCase{"True", "true"},
-        RejectedCase{"LineComment", "// settings\n" + std::string(kValid)},
-        RejectedCase{"BlockComment", "/* settings */" + std::string(kValid)},
-        RejectedCase{"SingleQuotes", R"({'style_dir': 'a', 'components_dir': 'b'})"},
-        RejectedCase{"RawTabInString", "{\"style_dir\": \"a\tb\", \"components_dir\": \"b\"}"},
-        RejectedCase{"UnknownEscape", R"({"style_dir": "a\x", "components_dir": "b"})"},
+                     R"({"style_dir": "a", "components_dir": "b", "registry_url": {}})",
+                     "registry_url must be a string or null"},
+        RejectedCase{"ArrayOfTwo", R"(["a", "b"])", "an array must hold exactly 3 values"},
+        RejectedCase{"ArrayOfFour", R"(["a", "b", null, "d"])",
+                     "an array must hold exactly 3 values"},
+        RejectedCase{"EmptyArray", "[]", "an array must hold exactly 3 values"},
+        RejectedCase{"ArrayWithNullPath", R"([null, "b", null])", "style_dir must be a string"},
+        RejectedCase{"ArrayWithNumberUrl", R"(["a", "b", 3])",
+                     "registry_url must be a string or null"},
+        RejectedCase{"ArrayWithNestedArray", R"(["a", ["b"], null])",
+                     "components_dir must be a string"},
+        RejectedCase{"String", R"("lib/utils.ts")", "not a JSON object"},
+        RejectedCase{"Number", "3", "not a JSON object"},
+        RejectedCase{"Null", "null", "not a JSON object"},
+        RejectedCase{"True", "true", "not a JSON object"},
+        RejectedCase{"LineComment", "// settings\n" + std::string(kValid),
+                     "JSON syntax error at line 1, column 1"},
+        RejectedCase{"BlockComment", "/* settings */" + std::string(kValid),
+                     "JSON syntax error at line 1, column 1"},
+        RejectedCase{"SingleQuotes", R"({'style_dir': 'a', 'components_dir': 'b'})",
+                     "JSON syntax error at line 1, column 2"},
+        RejectedCase{"RawTabInString", "{\"style_dir\": \"a\tb\", \"components_dir\": \"b\"}",
+                     "JSON syntax error at line 1, column 17"},
+        RejectedCase{"UnknownEscape", R"({"style_dir": "a\x", "components_dir": "b"})",
+                     "JSON syntax error at line 1, column 18"},
         // An escaped lone surrogate has no UTF-8 form.
-        RejectedCase{"LoneSurrogateEscape", R"({"style_dir": "\ud800", "components_dir": "b"})"},
-        RejectedCase{"InvalidUtf8InString", "{\"style_dir\": \"\xFF\", \"components_dir\": \"b\"}"},
+        RejectedCase{"LoneSurrogateEscape", R"({"style_dir": "\ud800", "components_dir": "b"})",
+                     "JSON syntax error at line 1, column 22"},
+        RejectedCase{"InvalidUtf8InString", "{\"style_dir\": \"\xFF\", \"components_dir\": \"b\"}",
+                     "invalid UTF-8 at line 1, column 16"},
         RejectedCase{"OverlongUtf8InSkippedValue",
-                     "{\"style_dir\": \"a\", \"components_dir\": \"b\", \"x\": \"\xC0\xAF\"}"},
-        RejectedCase{"NaNInSkippedValue", R"({"style_dir": "a", "components_dir": "b", "x": NaN})"},
+                     "{\"style_dir\": \"a\", \"components_dir\": \"b\", \"x\": \"\xC0\xAF\"}",
+                     "invalid UTF-8 at line 1, column 49"},
+        RejectedCase{"NaNInSkippedValue", R"({"style_dir": "a", "components_dir": "b", "x": NaN})",
+                     "JSON syntax error at line 1, column 48"},
         RejectedCase{"LeadingZeroInSkippedValue",
-                     R"({"style_dir": "a", "components_dir": "b", "x": 01})"},
+                     R"({"style_dir": "a", "components_dir": "b", "x": 01})",
+                     "JSON syntax error at line 1, column 49"},
         RejectedCase{"BadNumberAfterHugeOne",
-                     R"({"style_dir": "a", "components_dir": "b", "x": [1e999, 1.]})"}),
+                     R"({"style_dir": "a", "components_dir": "b", "x": [1e999, 1.]})",
+                     "JSON syntax error at line 1, column 58"}),
     [](const testing::TestParamInfo<RejectedCase>& info) { return info.param.name; });
 
 TEST(QuarnConfigSerialize, WritesTheDefaultRecordAsFiveLinesWithoutFinalLineFeed) {
@@ -299,6 +362,42 @@ TEST_F(QuarnConfigFileTest, LoadDefaultsWhenTheFileCannotBeRead) {
     write(R"({"style_dir": "a", "components_dir": "b"})");
     ASSERT_EQ(chmod("quarn.json", 0), 0);
     EXPECT_EQ(QuarnConfig::load(), QuarnConfig::defaults());
+  });
+}
+
+TEST_F(QuarnConfigFileTest, LoadCheckedNamesWhyAnExistingFileIsNotUsed) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    std::optional<std::string> problem;
+  };
+  const Case cases[] = {
+      {"no file", [] {}, std::nullopt},
+      {"a dangling link", [] { ASSERT_EQ(symlink("gone.json", "quarn.json"), 0); }, std::nullopt},
+      {"a valid file", [] { write(R"({"style_dir": "a", "components_dir": "b"})"); }, std::nullopt},
+      {"a trailing comma", [] { write(R"({"style_dir": "a", "components_dir": "b",})"); },
+       "JSON syntax error at line 1, column 42"},
+      {"a directory", [] { ASSERT_EQ(mkdir("quarn.json", 0755), 0); }, "not a regular file"},
+      // Reading a FIFO would wait for a writer that never comes.
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("quarn.json", 0644), 0); }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    std::filesystem::remove_all("quarn.json", ignored);
+    c.make();
+    const LoadedConfig loaded = QuarnConfig::load_checked();
+    EXPECT_EQ(loaded.problem, c.problem) << c.name;
+    if (c.problem) EXPECT_EQ(loaded.config, QuarnConfig::defaults()) << c.name;
+  }
+}
+
+TEST_F(QuarnConfigFileTest, LoadCheckedGivesTheOsErrorOfAnUnreadableFile) {
+  testing_support::run_unprivileged(temp_dir_, [] {
+    write(R"({"style_dir": "a", "components_dir": "b"})");
+    ASSERT_EQ(chmod("quarn.json", 0), 0);
+    const LoadedConfig loaded = QuarnConfig::load_checked();
+    EXPECT_EQ(loaded.problem, "Permission denied (os error 13)");
+    EXPECT_EQ(loaded.config, QuarnConfig::defaults());
   });
 }
 

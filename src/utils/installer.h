@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "config/project.h"
 #include "utils/error.h"
 
 namespace quarn {
 
-// Announces the packages, runs `npm install <packages...>` (found on PATH, no shell, shared
-// standard streams) and waits. An npm that cannot be started is an error ("Failed to run
-// npm install", caused by the OS error); an npm that fails only earns a printed warning.
-Status install_dependencies(const std::vector<std::string>& packages);
+// Announces the packages, runs the manager's command that adds them to the project in the
+// working directory (`npm install <packages...>`, `pnpm add <packages...>`, ...; found on PATH,
+// no shell, shared standard streams) and waits. A manager that cannot be started is an error
+// ("Failed to run npm install", "Failed to run pnpm add", ..., caused by the OS error); one that
+// fails only earns a printed warning.
+Status install_dependencies(PackageManager manager, const std::vector<std::string>& packages);
 
 }  // namespace quarn

@@ -20,7 +20,7 @@ void append_utf8(char32_t code_point, std::string& out) {
   }
 }
 
-bool is_valid_utf8(std::string_view text) {
+std::size_t valid_utf8_prefix(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t i = 0;
   const std::size_t n = text.size();
@@ -43,16 +43,20 @@ bool is_valid_utf8(std::string_view text) {
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
     } else {
-      return false;
+      return i;
     }
-    if (n - i < length) return false;
-    if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+    if (n - i < length) return i;
+    if (bytes[i + 1] < low || bytes[i + 1] > high) return i;
     for (std::size_t k = 2; k < length; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+      if ((bytes[i + k] & 0xC0) != 0x80) return i;
     }
     i += length;
   }
-  return true;
+  return n;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  return valid_utf8_prefix(text) == text.size();
 }
 
 }  // namespace quarn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ bool is_valid_utf8(std::string_view text);
 
 // Appends the UTF-8 form of `code_point` (at most U+10FFFF) to `out`.
 void append_utf8(char32_t code_point, std::string& out);
+
+// The length of the longest well-formed UTF-8 prefix of `text`: where the first bad byte is.
+std::size_t valid_utf8_prefix(std::string_view text);
 
 // The error message for bytes that are not UTF-8.
 inline constexpr const char* kInvalidUtf8Message = "stream did not contain valid UTF-8";

@@ -141,14 +141,17 @@ class InitTest(ProjectTestCase):
                                  sorted({"quarn.json", "app", expected.split("/")[0]}))
 
     def test_unreadable_config_is_kept_and_defaults_are_used(self):
-        for name, make in [("invalid json", lambda p: open(p, "w").write("{not json")),
-                           ("directory", os.mkdir)]:
+        for name, make, reason in [
+                ("invalid json", lambda p: open(p, "w").write("{not json"),
+                 "JSON syntax error at line 1, column 3"),
+                ("directory", os.mkdir, "not a regular file")]:
             with self.subTest(name):
                 self.setUp()
                 make(self.path("quarn.json"))
                 result = self.quarn("init")
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
+                warning = "⚠ quarn.json is not valid (%s): using the defaults.\n" % reason
+                self.assertEqual(result.stdout.decode(), warning + START + ALREADY + helper_line(
                     "lib/utils.ts") + SHEET_CREATED + DONE)
                 self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
                 if name == "invalid json":

@@ -59,12 +59,18 @@ class Arm64Test(unittest.TestCase):
             header = executable.read(20)
         self.assertEqual(header[:4], b"\x7fELF")
         self.assertEqual(int.from_bytes(header[18:20], "little"), ELF_MACHINE_AARCH64)
-        # The install script ran on this x86-64 Node, found no package for it, and left the
-        # launcher in place rather than failing the install.
+        # npm linked the launcher, which runs on any Node; it is no executable of its own.
         self.assertTrue(filecmp.cmp(os.path.join(self.project, "node_modules", ".bin", "quarn"),
                                     os.path.join(ROOT, "npm", "quarn", "bin", "quarn"),
                                     shallow=False))
         self.assertEqual(self.sandbox.requests, [])
+
+    def test_the_launcher_picks_the_arm64_executable_for_linux_arm64(self):
+        platform_js = os.path.join(self.project, "node_modules", "quarn", "lib", "platform.js")
+        found = run(["node", "-e", "process.stdout.write(require(process.argv[1])"
+                     ".findBinary('linux', 'arm64').binary || '')", platform_js])
+        self.assertEqual(found.returncode, 0, found.stderr)
+        self.assertEqual(os.path.realpath(found.stdout), os.path.realpath(self.binary))
 
     def test_help_and_usage_error(self):
         shown = self.quarn("--help")

@@ -1,8 +1,9 @@
-"""The npm packages from scripts/package.sh, installed from their tarballs only: after a
-normal install node_modules/.bin/quarn is the native executable, with install scripts
-disabled it is the Node launcher, and through npx both behave exactly like the executable
-run directly. The launcher passes on the child's signal and explains a platform it has no
-package for. A global install links the man page."""
+"""The npm packages from scripts/package.sh, installed from their tarballs only, by npm,
+pnpm, yarn 1, yarn 4 and bun: each install exits 0 without a word about install scripts
+(the packages have none), and node_modules/.bin/quarn, the Node launcher, and the manager's
+own way of running it give exactly what the executable gives. The launcher passes on the
+child's signal, picks the platform package (Windows' quarn.exe too) and explains a platform
+it has no package for. A global npm install links the man page."""
 
 import filecmp
 import json
@@ -16,19 +17,39 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from packaging_testing import (ROOT, NpmSandbox, installed_packages, npm_tarball,  # noqa: E402
-                               project_version, require_program, run)
-from quarn_testing import clean_env, write_config, write_stand_in_npm  # noqa: E402
+from package_managers import LOCKFILES, managers  # noqa: E402
+from packaging_testing import (PACKAGES_DIR, ROOT, NpmSandbox, extract_member,  # noqa: E402
+                               npm_tarball, project_version, require_program, run)
+from quarn_testing import clean_env, unavailable, write_config, write_stand_in_npm  # noqa: E402
 
 LAUNCHER_SOURCE = os.path.join(ROOT, "npm", "quarn", "bin", "quarn")
 
-# What a user runs through npx, and the exit status it must give.
-NPX_CASES = [
+# What a user runs through the bin, and the exit status it must give.
+BIN_CASES = [
     (["init"], 0),
     (["add", "card"], 0),
     (["add", "no-such"], 1),
     ([], 2),
 ]
+
+# What quarn writes, removed between cases; the rest of a project is the manager's.
+QUARN_OUTPUTS = ("quarn.json", "lib", "app", "components")
+
+# Fakes process.platform, process.arch or a musl C library inside Node, as the launcher
+# sees them: node --require this-file.
+FAKE_PLATFORM_JS = """
+const fake = JSON.parse(process.env.QUARN_TEST_FAKE);
+if (fake.platform) Object.defineProperty(process, 'platform', { value: fake.platform });
+if (fake.arch) Object.defineProperty(process, 'arch', { value: fake.arch });
+if (fake.musl) {
+  const real = process.report.getReport.bind(process.report);
+  process.report.getReport = () => {
+    const report = real();
+    delete report.header.glibcVersionRuntime;
+    return report;
+  };
+}
+"""
 
 
 def node_platform():
@@ -43,15 +64,29 @@ def kill_if_running(pid):
         pass
 
 
-def tree(directory):
-    """{relative path: bytes} of every file under `directory`."""
+def quarn_outputs(directory):
+    """{relative path: bytes} of every file quarn may have written under `directory`."""
     files = {}
-    for base, _, names in os.walk(directory):
-        for name in names:
-            path = os.path.join(base, name)
-            with open(path, "rb") as f:
-                files[os.path.relpath(path, directory)] = f.read()
+    for top in QUARN_OUTPUTS:
+        start = os.path.join(directory, top)
+        if os.path.isfile(start):
+            with open(start, "rb") as f:
+                files[top] = f.read()
+        for base, _, names in os.walk(start):
+            for name in names:
+                path = os.path.join(base, name)
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, directory)] = f.read()
     return files
+
+
+def remove_quarn_outputs(directory):
+    for top in QUARN_OUTPUTS:
+        path = os.path.join(directory, top)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
 
 
 class NpmPackagesTest(unittest.TestCase):
@@ -59,23 +94,19 @@ class NpmPackagesTest(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="quarn-npm-")
         cls.sandbox = NpmSandbox(cls.tmp).__enter__()
+        cls.managers = managers()
+        cls.installs = {}  # manager name -> (project, CompletedProcess)
         try:
-            cls.projects = {
-                "normal": cls.sandbox.install("normal"),
-                "ignore-scripts": cls.sandbox.install("ignore-scripts", "--ignore-scripts"),
-                "omit-optional": cls.sandbox.install("omit-optional", "--omit=optional"),
-                # As when another package manager runs the install script: it may start
-                # node_modules/.bin/quarn with node, so the launcher must stay.
-                "other-installer": cls.sandbox.install(
-                    "other-installer",
-                    env={"npm_config_user_agent": "pnpm/9.0.0 node/v20.0.0 linux x64"}),
-            }
+            for manager in cls.managers:
+                if manager.missing() is None:
+                    cls.installs[manager.name] = cls.sandbox.install_with(manager, manager.name)
+            cls.omit_optional = cls.sandbox.install("omit-optional", "--omit=optional")
         except BaseException:
             cls.tearDownClass()
             raise
         cls.platform_package = "@quarn/" + node_platform()
-        cls.binary = os.path.join(cls.projects["normal"], "node_modules",
-                                  cls.platform_package, "bin", "quarn")
+        cls.binary = os.path.join(cls.tmp, "quarn")
+        extract_member(npm_tarball(cls.platform_package), "package/bin/quarn", cls.binary)
 
     @classmethod
     def tearDownClass(cls):
@@ -84,151 +115,224 @@ class NpmPackagesTest(unittest.TestCase):
 
     def setUp(self):
         require_program(self, "npm")
+        for manager in self.managers:
+            if manager.missing():
+                raise unavailable(manager.missing())
+
+    def project(self, manager_name):
+        return self.installs[manager_name][0]
 
     def bin(self, project):
-        return os.path.join(self.projects[project], "node_modules", ".bin", "quarn")
+        return os.path.join(project, "node_modules", ".bin", "quarn")
 
     def workdir(self, parent):
         return tempfile.mkdtemp(prefix="work-", dir=parent)
 
-    def test_only_the_local_tarballs_are_installed(self):
-        expected = {
-            "normal": {"quarn", self.platform_package},
-            "ignore-scripts": {"quarn", self.platform_package},
-            "omit-optional": {"quarn"},
-            "other-installer": {"quarn", self.platform_package},
-        }
-        for project, names in expected.items():
-            with self.subTest(project=project):
-                installed = installed_packages(self.projects[project])
-                self.assertEqual(set(installed), names)
-                for name, resolved in installed.items():
-                    self.assertTrue(resolved.startswith("file:"), (name, resolved))
-                    self.assertTrue(resolved.endswith(os.path.basename(npm_tarball(name))),
-                                    (name, resolved))
-        # Offline, nothing reached even the stand-in registry.
+    def test_every_manager_installs_the_local_tarballs_without_scripts(self):
+        """Exit 0, nothing said about install scripts or builds, the platform package's
+        executable from the tarball, no request to any registry."""
+        for manager in self.managers:
+            with self.subTest(manager=manager):
+                project, done = self.installs[manager.name]
+                output = done.stdout + done.stderr
+                self.assertEqual(done.returncode, 0, output)
+                self.assertNotIn("script", output.lower())
+                self.assertNotIn("ERR_PNPM", output)
+                self.assertNotIn("trustedDependencies", output)
+                # Beside quarn's real directory, where the launcher looks first.
+                installed = os.path.join(os.path.realpath(os.path.join(
+                    project, "node_modules", "quarn")), "..", self.platform_package, "bin",
+                    "quarn")
+                self.assertTrue(filecmp.cmp(installed, self.binary, shallow=False))
+                # The bin the manager linked or wrapped reaches the launcher.
+                self.assertTrue(os.access(self.bin(project), os.X_OK))
+                self.assertTrue(filecmp.cmp(
+                    os.path.join(project, "node_modules", "quarn", "bin", "quarn"),
+                    LAUNCHER_SOURCE, shallow=False))
+        with open(os.path.join(self.project("npm"), "package-lock.json"), encoding="utf-8") as f:
+            lock = json.load(f)["packages"]
+        for path, entry in lock.items():
+            if path:
+                self.assertTrue(entry.get("resolved", "").startswith("file:"), (path, entry))
         self.assertEqual(self.sandbox.requests, [])
 
-    def test_bin_is_the_executable_after_install_and_the_launcher_without_scripts(self):
-        with open(self.bin("normal"), "rb") as native:
-            self.assertEqual(native.read(4), b"\x7fELF")
-        self.assertTrue(filecmp.cmp(self.bin("normal"), self.binary, shallow=False))
-        # The launcher stays when scripts are off, the package is missing, or npm did not
-        # link the bin.
-        for project in ("ignore-scripts", "omit-optional", "other-installer"):
-            with self.subTest(project=project):
-                self.assertTrue(filecmp.cmp(self.bin(project), LAUNCHER_SOURCE, shallow=False))
-        # Without node on PATH the native one still runs; the launcher needs Node.
-        no_node = clean_env(PATH=os.path.join(self.tmp, "empty"))
-        native = run([self.bin("normal"), "--help"], env=no_node)
-        self.assertEqual(native.returncode, 0, native.stderr)
-        self.assertIn("Usage: quarn", native.stdout)
-        self.assertNotEqual(run([self.bin("ignore-scripts"), "--help"], env=no_node).returncode, 0)
+    def test_the_package_has_no_lifecycle_script(self):
+        extracted = os.path.join(self.tmp, "quarn-package.json")
+        extract_member(npm_tarball("quarn"), "package/package.json", extracted)
+        with open(extracted, encoding="utf-8") as f:
+            manifest = json.load(f)
+        self.assertNotIn("scripts", manifest)
+        self.assertEqual(manifest["bin"], {"quarn": "bin/quarn"})
 
-    def test_npx_gives_what_the_executable_gives(self):
-        for project in ("normal", "ignore-scripts"):
-            for args, status in NPX_CASES:
-                with self.subTest(project=project, args=args):
-                    through_npx = self.workdir(self.projects[project])
-                    direct = self.workdir(self.tmp)
-                    for directory in (through_npx, direct):
-                        if args[:1] == ["add"]:
-                            write_config(directory)  # registry_url null
-                    npx = run(["npx", "--no", "quarn", *args], cwd=through_npx,
-                              env=self.sandbox.env)
-                    binary = run([self.binary, *args], cwd=direct, env=self.sandbox.env)
-                    self.assertEqual(npx.returncode, status, npx.stderr)
-                    self.assertEqual((npx.returncode, npx.stdout, npx.stderr),
-                                     (binary.returncode, binary.stdout, binary.stderr))
-                    self.assertEqual(tree(through_npx), tree(direct))
-        no_such = run([self.binary, "add", "no-such"], cwd=direct, env=self.sandbox.env)
+    def test_bin_and_manager_run_give_what_the_executable_gives(self):
+        """Through node_modules/.bin/quarn and through npx, pnpm exec, yarn and bunx: the
+        same standard output, standard error, status and files as the executable run in a
+        directory holding the same manifest and lockfile. yarn 1 runs a bin in the project's
+        root, so every run happens there."""
+        for manager in self.managers:
+            project = self.project(manager.name)
+            env = manager.env(self.sandbox.env)
+            ways = {".bin": [self.bin(project)],
+                    "manager": [*manager.run_bin, "quarn"]}
+            for way, command in ways.items():
+                for args, status in BIN_CASES:
+                    with self.subTest(manager=manager, way=way, args=args):
+                        remove_quarn_outputs(project)
+                        reference = self.workdir(self.tmp)
+                        for name in ("package.json", "pnpm-workspace.yaml", *LOCKFILES):
+                            if os.path.exists(os.path.join(project, name)):
+                                shutil.copy(os.path.join(project, name), reference)
+                        for directory in (project, reference):
+                            if args[:1] == ["add"]:
+                                write_config(directory)  # registry_url null
+                        through = run([*command, *args], cwd=project, env=env)
+                        binary = run([self.binary, *args], cwd=reference, env=env)
+                        self.assertEqual(through.returncode, status, through.stderr)
+                        self.assertEqual((through.returncode, through.stdout, through.stderr),
+                                         (binary.returncode, binary.stdout, binary.stderr))
+                        self.assertEqual(quarn_outputs(project), quarn_outputs(reference))
+        no_such = run([self.binary, "add", "no-such"], cwd=reference, env=self.sandbox.env)
         self.assertEqual(no_such.stderr,
                          "Error: Component 'no-such' not found in registry or local cache.\n")
 
     def test_launcher_ends_as_the_child_ended(self):
-        """The child killed by a signal, or the launcher sent one that it passes on: the
-        launcher dies of the same signal. SIGUSR1 is one Node keeps for itself."""
+        """Through every manager's node_modules/.bin/quarn: the child killed by a signal, or
+        the launcher (or pnpm's shim, which execs it) sent one that it passes on: it dies of
+        the same signal. SIGUSR1 is one Node keeps for itself. The project's lockfile makes
+        quarn run that manager, here a stand-in that waits."""
         stand_in = os.path.join(self.tmp, "stand-in-bin")
         os.makedirs(stand_in, exist_ok=True)
         # Tells the test quarn's process id (its parent), then waits while quarn lives (a
         # minute at most).
-        write_stand_in_npm(stand_in, 'echo $PPID > "$QUARN_TEST_PID.tmp"\n'
-                           'mv "$QUARN_TEST_PID.tmp" "$QUARN_TEST_PID"\n'
-                           'i=0\n'
-                           'while kill -0 $PPID 2>/dev/null && [ $i -lt 1200 ]; do\n'
-                           '  sleep 0.05; i=$((i + 1))\n'
-                           'done\n')
+        script = write_stand_in_npm(stand_in, 'echo $PPID > "$QUARN_TEST_PID.tmp"\n'
+                                    'mv "$QUARN_TEST_PID.tmp" "$QUARN_TEST_PID"\n'
+                                    'i=0\n'
+                                    'while kill -0 $PPID 2>/dev/null && [ $i -lt 1200 ]; do\n'
+                                    '  sleep 0.05; i=$((i + 1))\n'
+                                    'done\n')
+        for program in ("pnpm", "yarn", "bun"):
+            shutil.copy(script, os.path.join(stand_in, program))
         cases = [("child", signal.SIGTERM), ("child", signal.SIGUSR1),
                  ("child", signal.SIGKILL), ("launcher", signal.SIGTERM),
                  ("launcher", signal.SIGINT)]
-        for target, sent in cases:
-            with self.subTest(target=target, signal=sent.name):
-                work = self.workdir(self.projects["ignore-scripts"])
-                write_config(work)
-                pid_file = os.path.join(work, "quarn.pid")
-                env = dict(self.sandbox.env, QUARN_TEST_PID=pid_file,
-                           PATH=stand_in + os.pathsep + self.sandbox.env["PATH"])
-                launcher = subprocess.Popen([self.bin("ignore-scripts"), "add", "button"],
-                                            cwd=work, env=env, stdout=subprocess.DEVNULL,
-                                            stderr=subprocess.PIPE)
-                try:
-                    deadline = time.monotonic() + 60
-                    while not os.path.exists(pid_file):
-                        self.assertLess(time.monotonic(), deadline, "npm never started")
-                        self.assertIsNone(launcher.poll(), "quarn ended before npm started")
-                        time.sleep(0.05)
-                    with open(pid_file, encoding="ascii") as f:
-                        child = int(f.read())
-                    self.addCleanup(kill_if_running, child)
-                    os.kill(child if target == "child" else launcher.pid, sent)
-                    launcher.wait(timeout=60)
-                finally:
-                    if launcher.poll() is None:
-                        launcher.kill()
-                        launcher.wait()
-                    launcher.stderr.close()
-                self.assertEqual(launcher.returncode, -sent)
-                with self.assertRaises(ProcessLookupError):
-                    os.kill(child, 0)
+        for manager in self.managers:
+            for target, sent in cases:
+                with self.subTest(manager=manager, target=target, signal=sent.name):
+                    self.assert_ends_of(sent, target, self.project(manager.name), stand_in)
+
+    def assert_ends_of(self, sent, target, project, stand_in):
+        work = self.workdir(project)
+        write_config(work)
+        pid_file = os.path.join(work, "quarn.pid")
+        env = dict(self.sandbox.env, QUARN_TEST_PID=pid_file,
+                   PATH=stand_in + os.pathsep + self.sandbox.env["PATH"])
+        launcher = subprocess.Popen([self.bin(project), "add", "button"], cwd=work, env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            deadline = time.monotonic() + 60
+            while not os.path.exists(pid_file):
+                self.assertLess(time.monotonic(), deadline, "the manager never started")
+                self.assertIsNone(launcher.poll(), "quarn ended before the manager started")
+                time.sleep(0.05)
+            with open(pid_file, encoding="ascii") as f:
+                child = int(f.read())
+            self.addCleanup(kill_if_running, child)
+            os.kill(child if target == "child" else launcher.pid, sent)
+            launcher.wait(timeout=60)
+        finally:
+            if launcher.poll() is None:
+                launcher.kill()
+                launcher.wait()
+            launcher.stderr.close()
+        self.assertEqual(launcher.returncode, -sent)
+        with self.assertRaises(ProcessLookupError):
+            os.kill(child, 0)
+
+    def fake_platform_run(self, project, fake, *args):
+        preload = os.path.join(self.tmp, "fake-platform.js")
+        with open(preload, "w", encoding="utf-8") as f:
+            f.write(FAKE_PLATFORM_JS)
+        env = dict(self.sandbox.env, QUARN_TEST_FAKE=json.dumps(fake))
+        return run(["node", "--require", preload, self.bin(project), *args],
+                   cwd=self.workdir(self.tmp), env=env)
 
     def test_launcher_explains_a_platform_without_package(self):
         """One line on standard error and status 1. The platform is faked inside Node."""
-        preload = os.path.join(self.tmp, "fake-platform.js")
-        with open(preload, "w", encoding="utf-8") as f:
-            f.write("""
-const fake = JSON.parse(process.env.QUARN_TEST_FAKE);
-if (fake.platform) Object.defineProperty(process, 'platform', { value: fake.platform });
-if (fake.arch) Object.defineProperty(process, 'arch', { value: fake.arch });
-if (fake.musl) {
-  const real = process.report.getReport.bind(process.report);
-  process.report.getReport = () => {
-    const report = real();
-    delete report.header.glibcVersionRuntime;
-    return report;
-  };
-}
-""")
         arch = node_platform().split("-")[1]
         build_hint = "; build it from source with CMake"
+        npm_project = self.project("npm")
         cases = [
-            ("ignore-scripts", {"platform": "win32"}, "quarn: no prebuilt quarn for win32-%s%s"
-             % (arch, build_hint)),
-            ("ignore-scripts", {"arch": "ia32"}, "quarn: no prebuilt quarn for linux-ia32" +
+            (npm_project, {"platform": "win32", "arch": "arm64"},
+             "quarn: no prebuilt quarn for win32-arm64" + build_hint),
+            (npm_project, {"arch": "ia32"}, "quarn: no prebuilt quarn for linux-ia32" +
              build_hint),
-            ("omit-optional", {"musl": True}, "quarn: no prebuilt quarn for linux-%s (musl libc)%s"
+            (npm_project, {"platform": "freebsd"}, "quarn: no prebuilt quarn for freebsd-%s%s"
              % (arch, build_hint)),
-            ("omit-optional", {}, "quarn: the package %s is not installed; reinstall quarn "
+            (self.omit_optional, {"musl": True},
+             "quarn: no prebuilt quarn for linux-%s (musl libc)%s" % (arch, build_hint)),
+            (self.omit_optional, {}, "quarn: the package %s is not installed; reinstall quarn "
              "without --omit=optional" % self.platform_package),
+            # Listed, but not installed here.
+            (npm_project, {"platform": "win32", "arch": "x64"}, "quarn: the package "
+             "@quarn/win32-x64 is not installed"),
         ]
         for project, fake, message in cases:
-            with self.subTest(project=project, fake=fake):
-                env = dict(self.sandbox.env, QUARN_TEST_FAKE=json.dumps(fake))
-                shown = run(["node", "--require", preload, self.bin(project), "init"],
-                            cwd=self.workdir(self.tmp), env=env)
+            with self.subTest(fake=fake, project=os.path.basename(project)):
+                shown = self.fake_platform_run(project, fake, "init")
                 self.assertEqual(shown.returncode, 1)
                 self.assertEqual(shown.stdout, "")
                 self.assertTrue(shown.stderr.startswith(message), shown.stderr)
                 self.assertEqual(shown.stderr.count("\n"), 1, shown.stderr)
+
+    def test_launcher_runs_quarn_exe_of_the_windows_package_on_windows(self):
+        """On win32-x64 the launcher runs bin/quarn.exe of @quarn/win32-x64. Here that
+        package is a stand-in whose quarn.exe is the Linux executable, and Node is told it
+        runs on Windows: the launcher starts it and ends with its status."""
+        project = os.path.join(self.tmp, "windows")
+        shutil.copytree(self.project("npm"), project, symlinks=True)
+        package = os.path.join(project, "node_modules", "@quarn", "win32-x64")
+        os.makedirs(os.path.join(package, "bin"))
+        with open(os.path.join(package, "package.json"), "w", encoding="utf-8") as f:
+            json.dump({"name": "@quarn/win32-x64", "version": project_version(),
+                       "os": ["win32"], "cpu": ["x64"], "files": ["bin/quarn.exe"]}, f)
+        shutil.copy(self.binary, os.path.join(package, "bin", "quarn.exe"))
+        # The Linux package is gone, so only quarn.exe can answer.
+        shutil.rmtree(os.path.join(project, "node_modules", self.platform_package))
+        shown = self.fake_platform_run(project, {"platform": "win32", "arch": "x64"}, "init")
+        direct = run([self.binary, "init"], cwd=self.workdir(self.tmp))
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual((shown.stdout, shown.stderr), (direct.stdout, direct.stderr))
+        # lib/platform.js answers the same when asked for the platform directly.
+        found = run(["node", "-e", "process.stdout.write(require(process.argv[1])"
+                     ".findBinary('win32', 'x64').binary)",
+                     os.path.join(project, "node_modules", "quarn", "lib", "platform.js")])
+        self.assertEqual(found.stdout, os.path.join(os.path.realpath(package), "bin",
+                                                    "quarn.exe"))
+
+    def test_quarn_lists_every_platform_package_made_here(self):
+        """quarn's optionalDependencies name exactly the platform tarballs in
+        build/packages, each holding the executable the launcher's table expects."""
+        extracted = os.path.join(self.tmp, "listed.json")
+        extract_member(npm_tarball("quarn"), "package/package.json", extracted)
+        with open(extracted, encoding="utf-8") as f:
+            listed = json.load(f)["optionalDependencies"]
+        table = json.loads(run(["node", "-p", "JSON.stringify(require(process.argv[1]).PACKAGES)",
+                                os.path.join(ROOT, "npm", "quarn", "lib", "platform.js")])
+                           .stdout.strip() or "{}")
+        made = {}
+        version = project_version()
+        for name in os.listdir(PACKAGES_DIR):
+            platform = name[len("quarn-"):-len("-%s.tgz" % version)]
+            if name.endswith("-%s.tgz" % version) and platform in table:
+                made[table[platform]["name"]] = (os.path.join(PACKAGES_DIR, name),
+                                                 table[platform]["binary"])
+        self.assertIn(self.platform_package, made)
+        self.assertEqual(listed, {name: version for name in made})
+        for name, (tarball, binary) in made.items():
+            with self.subTest(package=name):
+                member = os.path.join(self.tmp, "member")
+                extract_member(tarball, "package/" + binary, member)
+                self.assertTrue(os.access(member, os.X_OK))
 
     def test_global_install_links_the_man_page(self):
         prefix = os.path.join(self.tmp, "global")

@@ -97,10 +97,11 @@ def extract_member(archive_path, member, destination):
 
 
 class NpmSandbox:
-    """npm confined to the local tarballs: its registry is a server on 127.0.0.1 that
-    answers 404 to everything and records each request, it runs offline with a fresh cache,
-    and a project's package.json maps quarn's platform packages to the tarballs in
-    build/packages (overrides), so npm itself picks the one for the platform. Use as a
+    """Package managers confined to the local tarballs: their registry is a server on
+    127.0.0.1 that answers 404 to everything and records each request, their caches are
+    fresh, and a project's manifest maps quarn's platform packages to the tarballs in
+    build/packages (npm's and bun's overrides, pnpm's overrides in pnpm-workspace.yaml,
+    yarn's resolutions), so the manager itself picks the one for the platform. Use as a
     context manager; self.requests lists what reached the stand-in registry."""
 
     def __init__(self, directory):
@@ -119,12 +120,22 @@ class NpmSandbox:
                 pass
 
         self.server = LoopbackServer(Handler)
-        self.env = clean_env(npm_config_registry=self.server.url + "/",
+        registry = self.server.url + "/"
+        caches = os.path.join(directory, "caches")
+        self.env = clean_env(npm_config_registry=registry,
                              npm_config_offline="true",
-                             npm_config_cache=os.path.join(directory, "npm-cache"),
+                             npm_config_cache=os.path.join(caches, "npm"),
                              npm_config_audit="false", npm_config_fund="false",
                              npm_config_update_notifier="false",
-                             npm_config_loglevel="error")
+                             npm_config_loglevel="error",
+                             # pnpm, yarn and bun: the same registry, their own caches.
+                             YARN_CACHE_FOLDER=os.path.join(caches, "yarn1"),
+                             YARN_NPM_REGISTRY_SERVER=self.server.url,
+                             YARN_UNSAFE_HTTP_WHITELIST="127.0.0.1",
+                             BUN_CONFIG_REGISTRY=registry,
+                             BUN_INSTALL_CACHE_DIR=os.path.join(caches, "bun"),
+                             HOME=os.path.join(directory, "home"))
+        os.makedirs(self.env["HOME"], exist_ok=True)
 
     def __enter__(self):
         self.server.__enter__()
@@ -133,16 +144,20 @@ class NpmSandbox:
     def __exit__(self, *exc):
         self.server.__exit__(*exc)
 
+    def platform_tarballs(self):
+        return {package: npm_tarball(package) for package in NPM_TARBALLS if package != "quarn"}
+
     def install(self, name, *npm_args, env=None):
-        """A new project `name` with quarn installed from its tarball, npm given `npm_args`
-        (and variables `env` besides the sandbox's); returns the project directory."""
+        """A new project `name` with quarn installed by npm from its tarball, npm given
+        `npm_args` (and variables `env` besides the sandbox's); returns the project
+        directory."""
         project = os.path.join(self.directory, name)
         os.makedirs(project)
         manifest = {
             "name": "quarn-package-test",
             "private": True,
-            "overrides": {package: "file:" + npm_tarball(package)
-                          for package in NPM_TARBALLS if package != "quarn"},
+            "overrides": {package: "file:" + tarball
+                          for package, tarball in self.platform_tarballs().items()},
         }
         with open(os.path.join(project, "package.json"), "w", encoding="utf-8") as f:
             json.dump(manifest, f)
@@ -152,6 +167,44 @@ class NpmSandbox:
             raise AssertionError("npm install %s failed:\n%s%s"
                                  % (" ".join(npm_args), done.stdout, done.stderr))
         return project
+
+    def install_with(self, manager, name):
+        """A new project `name` into which `manager` (tests/support/package_managers.py)
+        installs quarn from its tarball, as the README shows; returns (project directory,
+        CompletedProcess of the install). Warnings are not silenced."""
+        project = os.path.join(self.directory, name)
+        os.makedirs(project)
+        tarballs = self.platform_tarballs()
+        manifest = {"name": "quarn-package-test", "private": True}
+        files = {}
+        quarn = npm_tarball("quarn")
+        if manager.name in ("npm", "bun"):
+            manifest["overrides"] = {p: "file:" + t for p, t in tarballs.items()}
+            args = ["install", "--save-dev", quarn] if manager.name == "npm" else \
+                ["add", "--dev", quarn]
+        elif manager.name == "pnpm":
+            files["pnpm-workspace.yaml"] = "overrides:\n" + "".join(
+                '  "%s": "file:%s"\n' % item for item in tarballs.items())
+            args = ["add", "--save-dev", quarn]
+        else:
+            manifest["resolutions"] = {p: "file:" + t for p, t in tarballs.items()}
+            if manager.name == "yarn1":
+                # yarn 1 fails on a resolved optional package for another CPU unless told
+                # to ignore the platform; the launcher picks the right one.
+                args = ["add", "--dev", "--ignore-platform", "--non-interactive", "file:" + quarn]
+            else:
+                # yarn 4 likewise, unless it fetches the other systems' packages too.
+                files["yarn.lock"] = ""
+                files[".yarnrc.yml"] = ("nodeLinker: node-modules\nenableTelemetry: false\n"
+                                        "supportedArchitectures:\n  os: [current, win32]\n"
+                                        "  cpu: [current, arm64, x64]\n")
+                args = ["add", "--dev", "quarn@file:" + quarn]
+        files["package.json"] = json.dumps(manifest, indent=2)
+        for file_name, text in files.items():
+            with open(os.path.join(project, file_name), "w", encoding="utf-8") as f:
+                f.write(text)
+        env = manager.env(dict(self.env, npm_config_loglevel="warn"))
+        return project, run(manager.command(*args), cwd=project, env=env)
 
 
 def installed_packages(project):

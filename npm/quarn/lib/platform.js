@@ -1,14 +1,15 @@
 'use strict';
-// Which package carries the quarn executable for this machine, and where it is. Shared by the
-// launcher (bin/quarn) and the install script (install.js).
+// Which package carries the quarn executable for a platform, and where it is installed.
 
 const path = require('path');
 
+// `${process.platform}-${process.arch}` -> the platform package and its executable.
 const PACKAGES = {
-  'darwin-arm64': '@quarn/darwin-arm64',
-  'darwin-x64': '@quarn/darwin-x64',
-  'linux-arm64': '@quarn/linux-arm64',
-  'linux-x64': '@quarn/linux-x64',
+  'darwin-arm64': { name: '@quarn/darwin-arm64', binary: 'bin/quarn' },
+  'darwin-x64': { name: '@quarn/darwin-x64', binary: 'bin/quarn' },
+  'linux-arm64': { name: '@quarn/linux-arm64', binary: 'bin/quarn' },
+  'linux-x64': { name: '@quarn/linux-x64', binary: 'bin/quarn' },
+  'win32-x64': { name: '@quarn/win32-x64', binary: 'bin/quarn.exe' },
 };
 
 const BUILD_FROM_SOURCE =
@@ -16,36 +17,38 @@ const BUILD_FROM_SOURCE =
 
 // The Linux packages hold glibc executables. Asked only when something went wrong: the
 // process report takes several milliseconds.
-function isMusl() {
-  if (process.platform !== 'linux' || !process.report) return false;
+function isMusl(platform = process.platform) {
+  if (platform !== 'linux' || !process.report) return false;
   const header = process.report.getReport().header;
   return !header.glibcVersionRuntime;
 }
 
-function describe() {
-  return `${process.platform}-${process.arch}${isMusl() ? ' (musl libc)' : ''}`;
+function unsupportedMessage(platform = process.platform, arch = process.arch) {
+  const musl = isMusl(platform) ? ' (musl libc)' : '';
+  return `quarn: no prebuilt quarn for ${platform}-${arch}${musl}; ${BUILD_FROM_SOURCE}.`;
 }
 
-function unsupportedMessage() {
-  return `quarn: no prebuilt quarn for ${describe()}; ${BUILD_FROM_SOURCE}.`;
-}
-
-// { binary } for this machine, or { message } saying why there is none.
-function findBinary() {
-  const name = PACKAGES[`${process.platform}-${process.arch}`];
-  if (!name) return { message: unsupportedMessage() };
+// { binary } for the platform, or { message } saying why there is none. Every package
+// manager's node_modules layout (npm, yarn and bun hoisting it beside quarn, pnpm linking
+// it beside quarn's real directory) puts the platform package two levels above this file's
+// directory; elsewhere Node's resolution finds it.
+function findBinary(platform = process.platform, arch = process.arch) {
+  const entry = PACKAGES[`${platform}-${arch}`];
+  if (!entry) return { message: unsupportedMessage(platform, arch) };
+  const beside = path.join(__dirname, '..', '..', entry.name, entry.binary);
+  if (require('fs').existsSync(beside)) return { binary: beside };
   let manifest;
   try {
-    manifest = require.resolve(`${name}/package.json`);
+    manifest = require.resolve(`${entry.name}/package.json`);
   } catch (error) {
-    if (isMusl()) return { message: unsupportedMessage() };
+    if (isMusl(platform)) return { message: unsupportedMessage(platform, arch) };
     return {
       message:
-        `quarn: the package ${name} is not installed; reinstall quarn without ` +
+        `quarn: the package ${entry.name} is not installed; reinstall quarn without ` +
         `--omit=optional or --no-optional, or ${BUILD_FROM_SOURCE}.`,
     };
   }
-  return { binary: path.join(path.dirname(manifest), 'bin', 'quarn') };
+  return { binary: path.join(path.dirname(manifest), entry.binary) };
 }
 
-module.exports = { findBinary, isMusl, unsupportedMessage };
+module.exports = { PACKAGES, findBinary, isMusl, unsupportedMessage };

@@ -6,6 +6,8 @@
 
 #include "assets/asset.h"
 #include "commands/add/fetch.h"
+#include "commands/config_warning.h"
+#include "config/project.h"
 #include "config/quarn_config.h"
 #include "main/style.h"
 #include "utils/fs.h"
@@ -46,8 +48,8 @@ Result<std::string> obtain_source(const std::string& component, const QuarnConfi
 
 std::string target_path(const std::string& components_dir, const std::string& component) {
   std::string file_name = component + ".tsx";
-  if (components_dir.empty() || file_name.front() == '/') return file_name;
-  if (components_dir.back() == '/') return components_dir + file_name;
+  if (components_dir.empty() || is_path_separator(file_name.front())) return file_name;
+  if (is_path_separator(components_dir.back())) return components_dir + file_name;
   return components_dir + "/" + file_name;
 }
 
@@ -59,7 +61,7 @@ std::vector<std::string> packages_for(std::string_view component) {
 }
 
 Status handle(std::string component, bool overwrite) {
-  const QuarnConfig config = QuarnConfig::load();
+  const QuarnConfig config = load_config_or_warn();
   print_line(paint(colored("📥 Fetching", Color::kBrightCyan)) + " " + paint(bold(component)) +
              "...");
 
@@ -78,7 +80,7 @@ Status handle(std::string component, bool overwrite) {
              paint(dimmed("to " + target)));
 
   if (std::vector<std::string> packages = packages_for(component); !packages.empty()) {
-    return install_dependencies(packages);
+    return install_dependencies(find_package_manager("."), packages);
   }
   return {};
 }

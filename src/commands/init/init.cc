@@ -3,9 +3,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "assets/asset.h"
-#include "commands/init/layout.h"
+#include "commands/config_warning.h"
+#include "commands/init/helper_packages.h"
+#include "config/layout.h"
+#include "config/project.h"
 #include "config/quarn_config.h"
 #include "main/style.h"
 #include "utils/fs.h"
@@ -34,18 +39,28 @@ Status write_with_directories(const std::string& target, std::string_view conten
 }
 
 // `source_root` ("src/" or "") leads the paths of a configuration created here, so that
-// the helper lands where the project's `@/` alias points.
-Status ensure_config(const std::string& source_root) {
+// the helper lands where the project's `@/` alias points. The record created, if any.
+Result<std::optional<QuarnConfig>> ensure_config(const std::string& source_root) {
   if (path_exists(kConfigFile)) {
     print_line(paint(colored("ℹ Quarn is already initialized.", Color::kYellow)));
-    return {};
+    return std::nullopt;
   }
   QuarnConfig config = QuarnConfig::defaults();
   config.style_dir = source_root + config.style_dir;
   config.components_dir = source_root + config.components_dir;
-  if (Status saved = config.save(); !saved) return saved;
+  if (Status saved = config.save(); !saved) return fail(std::move(saved.error()));
   print_created(" quarn.json");
-  return {};
+  return config;
+}
+
+// The helper imports packages that a fresh project lacks; installing them stays the user's
+// business, but without them the first build fails, so say what to run.
+void report_missing_packages(const std::string& style_dir) {
+  std::optional<std::vector<std::string>> declared = declared_packages(".");
+  if (!declared) return;
+  if (auto notice = missing_helper_packages(style_dir, *declared, find_package_manager("."))) {
+    print_line(paint(colored(*notice, Color::kYellow)));
+  }
 }
 
 Status write_helper(const QuarnConfig& config) {
@@ -56,6 +71,7 @@ Status write_helper(const QuarnConfig& config) {
     return written;
   }
   print_created(" " + config.style_dir);
+  report_missing_packages(config.style_dir);
   return {};
 }
 
@@ -87,12 +103,14 @@ Status write_style_sheet(const std::string& target) {
 }  // namespace
 
 Status handle() {
+  QuarnConfig config = load_config_or_warn();
   print_line(paint(colored("🚀 Initializing Quarn...", Color::kBrightCyan)));
   // Decided before anything is written: a helper configured under app/ must not turn a
   // src-layout project into a root-layout one halfway through.
   const std::string source_root = uses_src_layout(".") ? "src/" : "";
-  if (Status ready = ensure_config(source_root); !ready) return ready;
-  const QuarnConfig config = QuarnConfig::load();
+  auto created = ensure_config(source_root);
+  if (!created) return fail(std::move(created.error()));
+  if (*created) config = std::move(**created);
   if (Status helper = write_helper(config); !helper) return helper;
   if (Status sheet = write_style_sheet(source_root + kStyleSheet); !sheet) return sheet;
   print_line("\n" + paint(colored("✨ Quarn initialized successfully!", Color::kBrightGreen)));

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarn::init {
+namespace quarn {
 
 // The project uses the src layout when `src/app` is a directory and nothing exists at `app`
 // (symbolic links followed, as Next.js resolves them). Paths are under `project_dir`.
@@ -13,4 +13,4 @@ bool uses_src_layout(const std::string& project_dir);
 // sheet does; a project's own sheet lacks them until they are merged in.
 bool holds_design_tokens(std::string_view sheet);
 
-}  // namespace quarn::init
+}  // namespace quarn

@@ -1,19 +1,12 @@
-#include "commands/init/layout.h"
-
-#include <sys/stat.h>
+#include "config/layout.h"
 
 #include "utils/fs.h"
 
-namespace quarn::init {
+namespace quarn {
 namespace {
 
 // Declared by quarn's sheet and by nothing a project writes on its own.
 constexpr std::string_view kDesignTokenMarker = "--color-quarn-purple";
-
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 }  // namespace
 
@@ -25,4 +18,4 @@ bool holds_design_tokens(std::string_view sheet) {
   return sheet.find(kDesignTokenMarker) != std::string_view::npos;
 }
 
-}  // namespace quarn::init
+}  // namespace quarn

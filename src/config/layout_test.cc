@@ -1,4 +1,4 @@
-#include "commands/init/layout.h"
+#include "config/layout.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "assets/asset.h"
 
-namespace quarn::init {
+namespace quarn {
 namespace {
 
 class SrcLayoutTest : public ::testing::Test {
@@ -82,4 +82,4 @@ TEST(DesignTokens, FoundInQuarnsSheetAndInASheetItWasMergedInto) {
 }
 
 }  // namespace
-}  // namespace quarn::init
+}  // namespace quarn

@@ -1,0 +1,34 @@
+#pragma once
+
+// Every JSON text quarn reads goes through here, so that the JSON library is compiled in one
+// source file only.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "config/quarn_config.h"
+
+namespace quarn {
+
+// The record a quarn.json text holds, or in a few words why it holds none ("duplicate key
+// \"style_dir\"", "JSON syntax error at line 3, column 1", ...).
+tl::expected<QuarnConfig, std::string> read_config_json(std::string_view text);
+
+// What quarn needs from a package.json.
+struct PackageManifest {
+  std::optional<std::string> package_manager;  // the `packageManager` field, when a string
+  std::vector<std::string> declared;           // names in dependencies and devDependencies
+};
+
+// The manifest a package.json text holds; nothing when the text is not a JSON object.
+std::optional<PackageManifest> read_package_json(std::string_view text);
+
+// `text` as a JSON string literal: quotes, backslashes and control characters escaped,
+// everything else, non-ASCII included, as itself.
+std::string json_quoted(std::string_view text);
+
+}  // namespace quarn

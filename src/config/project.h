@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn {
+
+// What quarn reads about the user's project beyond quarn.json: the package manager it uses and
+// the packages it declares. The layout checks are in config/layout.h.
+
+enum class PackageManager { kNpm, kPnpm, kYarn, kBun };
+
+// The program to start: "npm", "pnpm", "yarn" or "bun".
+std::string_view manager_program(PackageManager manager);
+// Its subcommand that adds packages to the project: "install" for npm, "add" for the others.
+std::string_view add_subcommand(PackageManager manager);
+
+// The manager of the project that `directory` lies in, searching from it upward: the
+// `packageManager` field ("pnpm@10.2.0") of the nearest package.json that has one, else the
+// nearest directory holding a lockfile (several kinds there: pnpm, yarn, bun, npm in that
+// order, since an npm lockfile beside another is most often left by running npm by mistake),
+// else npm.
+PackageManager find_package_manager(const std::string& directory);
+
+// The names in `dependencies` and `devDependencies` of the nearest package.json from
+// `directory` upward; nothing when there is none, or it cannot be read as a JSON object.
+std::optional<std::vector<std::string>> declared_packages(const std::string& directory);
+
+}  // namespace quarn

@@ -1,0 +1,170 @@
+#include "config/project.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh temporary directory per case, filled with files from a table.
+class ProjectTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quarn-project-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
+
+  // Writes each {relative path: text}; a path ending in "/" is a directory.
+  void make(const std::map<std::string, std::string>& files) const {
+    for (const auto& [relative, text] : files) {
+      const fs::path path = root_ / relative;
+      fs::create_directories(relative.ends_with('/') ? path : path.parent_path());
+      if (!relative.ends_with('/')) std::ofstream(path, std::ios::binary) << text;
+    }
+  }
+
+  std::string at(const std::string& relative) const {
+    fs::create_directories(root_ / relative);
+    return (root_ / relative).string();
+  }
+
+  fs::path root_;
+};
+
+std::string manifest_with_manager(const std::string& value) {
+  return R"({"name": "app", "packageManager": ")" + value + R"("})";
+}
+
+TEST_F(ProjectTest, PackageManagerFromTheFieldThenTheNearestLockfileThenNpm) {
+  struct Case {
+    std::map<std::string, std::string> files;
+    std::string where;
+    PackageManager expected;
+  };
+  using enum PackageManager;
+  const Case cases[] = {
+      {{}, ".", kNpm},
+      {{{"package.json", "{}"}}, ".", kNpm},
+      {{{"pnpm-lock.yaml", ""}}, ".", kPnpm},
+      {{{"yarn.lock", ""}}, ".", kYarn},
+      {{{"bun.lock", ""}}, ".", kBun},
+      {{{"bun.lockb", ""}}, ".", kBun},
+      {{{"package-lock.json", ""}}, ".", kNpm},
+      {{{"npm-shrinkwrap.json", ""}}, ".", kNpm},
+      {{{"package-lock.json", ""}, {"yarn.lock", ""}}, ".", kYarn},
+      {{{"package-lock.json", ""}, {"bun.lockb", ""}, {"yarn.lock", ""}}, ".", kYarn},
+      {{{"bun.lock", ""}, {"pnpm-lock.yaml", ""}}, ".", kPnpm},
+      {{{"bun.lock", ""}, {"npm-shrinkwrap.json", ""}}, ".", kBun},
+      {{{"yarn.lock/", ""}}, ".", kYarn},  // whatever it is, it marks the directory
+      {{{"package.json", manifest_with_manager("pnpm@10.2.0")}, {"yarn.lock", ""}}, ".", kPnpm},
+      {{{"package.json", manifest_with_manager("yarn@4.5.1+sha512.00ff")}}, ".", kYarn},
+      {{{"package.json", manifest_with_manager("bun@1.2.0")}}, ".", kBun},
+      {{{"package.json", manifest_with_manager("npm@11.0.0")}, {"bun.lock", ""}}, ".", kNpm},
+      {{{"package.json", manifest_with_manager("pnpm")}}, ".", kPnpm},
+      {{{"package.json", manifest_with_manager("deno@2.1.0")}, {"bun.lock", ""}}, ".", kBun},
+      {{{"package.json", manifest_with_manager("PNPM@10.2.0")}}, ".", kNpm},
+      {{{"package.json", R"({"packageManager": 10})"}, {"yarn.lock", ""}}, ".", kYarn},
+      {{{"package.json", R"({"packageManager": "pnpm@10.2.0",)"}, {"yarn.lock", ""}}, ".", kYarn},
+      // Upward: a field anywhere beats a lockfile, the nearest field and lockfile win.
+      {{{"package.json", manifest_with_manager("yarn@1.22.22")},
+        {"apps/web/package.json", "{}"},
+        {"apps/web/bun.lock", ""}},
+       "apps/web",
+       kYarn},
+      {{{"package.json", manifest_with_manager("yarn@1.22.22")},
+        {"apps/web/package.json", manifest_with_manager("pnpm@9.0.0")}},
+       "apps/web",
+       kPnpm},
+      {{{"pnpm-lock.yaml", ""}, {"apps/web/package.json", "{}"}}, "apps/web", kPnpm},
+      {{{"pnpm-lock.yaml", ""}, {"apps/web/yarn.lock", ""}}, "apps/web", kYarn},
+      {{{"bun.lockb", ""}, {"apps/web/", ""}}, "apps/web/", kBun},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    make(c.files);
+    std::string described = c.where + " in";
+    for (const auto& [path, text] : c.files) described += " [" + path + "]";
+    EXPECT_EQ(find_package_manager(at(c.where)), c.expected) << described;
+  }
+}
+
+TEST_F(ProjectTest, PackageManagerSearchStartsAtARelativeDirectory) {
+  make({{"apps/web/package.json", "{}"}, {"yarn.lock", ""}});
+  const fs::path before = fs::current_path();
+  fs::current_path(root_ / "apps" / "web");
+  const PackageManager found = find_package_manager(".");
+  fs::current_path(before);
+  EXPECT_EQ(found, PackageManager::kYarn);
+}
+
+TEST(PackageManagerCommand, NpmInstallsTheOthersAdd) {
+  EXPECT_EQ(manager_program(PackageManager::kNpm), "npm");
+  EXPECT_EQ(add_subcommand(PackageManager::kNpm), "install");
+  for (auto [manager, program] :
+       {std::pair{PackageManager::kPnpm, "pnpm"}, std::pair{PackageManager::kYarn, "yarn"},
+        std::pair{PackageManager::kBun, "bun"}}) {
+    EXPECT_EQ(manager_program(manager), program);
+    EXPECT_EQ(add_subcommand(manager), "add");
+  }
+}
+
+TEST_F(ProjectTest, DeclaredPackagesOfTheNearestManifest) {
+  using List = std::vector<std::string>;
+  using Names = std::optional<List>;
+  struct Case {
+    std::map<std::string, std::string> files;
+    std::string where;
+    Names expected;
+  };
+  const Case cases[] = {
+      {{}, ".", std::nullopt},
+      {{{"package.json", "{}"}}, ".", Names(List{})},
+      {{{"package.json",
+         R"({"dependencies": {"next": "16", "clsx": "^2"}, "devDependencies": {"typescript": "5"},
+             "peerDependencies": {"react": "19"}, "optionalDependencies": {"x": "1"}})"}},
+       ".",
+       Names(List{"clsx", "next", "typescript"})},
+      {{{"package.json",
+         R"({"dependencies": ["clsx"], "devDependencies": {"tailwind-merge": "3"}})"}},
+       ".",
+       Names(List{"tailwind-merge"})},
+      // The nearest manifest speaks for the project, even when the parent's declares more.
+      {{{"package.json", R"({"dependencies": {"clsx": "2"}})"}, {"apps/web/package.json", "{}"}},
+       "apps/web",
+       Names(List{})},
+      {{{"package.json", R"({"dependencies": {"clsx": "2"}})"}, {"apps/web/", ""}},
+       "apps/web",
+       Names(List{"clsx"})},
+      // One that cannot be read as an object tells nothing.
+      {{{"package.json", R"({"dependencies": {"clsx": "2"})"}}, ".", std::nullopt},
+      {{{"package.json", "[]"}}, ".", std::nullopt},
+      {{{"package.json/", ""}}, ".", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    make(c.files);
+    std::string described = c.where + " in";
+    for (const auto& [path, text] : c.files) described += " [" + path + "]";
+    EXPECT_EQ(declared_packages(at(c.where)), c.expected) << described;
+  }
+}
+
+}  // namespace
+}  // namespace quarn
