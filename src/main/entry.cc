@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "commands/add/add.h"
-#include "commands/add/curl_library.h"
+#include "commands/add/http_get.h"
 #include "commands/init/init.h"
 #include "main/cli.h"
 #include "main/console.h"
@@ -21,7 +21,7 @@ Status start_runtime() {
 }
 
 void stop_runtime() {
-  shutdown_http_library();
+  shutdown_http_client();
 }
 
 Status dispatch(Commands command) {
