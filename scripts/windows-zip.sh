@@ -12,6 +12,7 @@ name="quarn-$version-win32-x64"
 stage="$build/zip/$name"
 rm -rf "$build/zip"
 mkdir -p "$stage" "$out"
+out=$(cd "$out" && pwd)
 
 x86_64-w64-mingw32-strip -o "$stage/quarn.exe" "$build/quarn.exe"
 MANWIDTH=80 man -l "$build/generated/doc/quarn.1" 2>/dev/null | col -bx | sed 's/$/\r/' \

@@ -7,6 +7,7 @@
 set -eu
 prefix=$1
 shift
+case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac  # wine wants it absolute
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Gecko or Mono installer dialogs when the prefix is made.
@@ -19,8 +20,14 @@ server=/usr/lib/wine/wineserver64
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
   # Concurrent first runs (ctest -j) make the prefix once.
-  flock "$prefix/.made" sh -c '[ -f "$WINEPREFIX/system.reg" ] || "$0" wineboot -i >/dev/null 2>&1' "$wine"
+  flock -o "$prefix/.made" sh -c '[ -f "$WINEPREFIX/system.reg" ] || "$0" wineboot -i' "$wine" \
+    </dev/null >/dev/null 2>&1
 fi
-# Starts the persistent server unless one already serves this prefix (-k0 would stop it).
-"$server" -p300 2>/dev/null || true
+# Starts the persistent server and wine's own services (services.exe, winedevice.exe, ...)
+# unless they already serve this prefix. Neither may hold this program's standard streams:
+# a caller that reads them to the end would wait until they exit, minutes later. The lock
+# keeps a concurrent run from starting those services itself, on its own streams.
+flock -o "$prefix/.session" sh -c \
+  '"$1" -p300 </dev/null >/dev/null 2>&1 && "$0" wineboot </dev/null >/dev/null 2>&1; true' \
+  "$wine" "$server"
 exec "$wine" "$@"
