@@ -72,6 +72,7 @@ std::string decoded_as(const std::string& bytes, const char* label) {
 // Encodings that one converter serves decode everything alike.
 bool same_decoder(const Encoding& a, const Encoding& b) {
   if (a.scheme != b.scheme) return false;
+  if (a.scheme == Scheme::kTable) return a.table == b.table;
   if (a.scheme != Scheme::kLegacy) return true;
   return std::string(a.iconv_names[0]) == b.iconv_names[0];
 }
