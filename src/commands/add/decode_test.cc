@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/add/encoding_labels.h"
+#include "commands/add/legacy_decoder.h"
+#include "commands/add/media_type.h"
+
 namespace quarn {
 namespace {
 
@@ -140,13 +144,24 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return std::string_view(*text);
 }
 
+// Wine lacks some code pages that Windows has (GB18030): such a case cannot be checked there.
+bool converter_missing(const DecodeCase& c) {
+  if (!c.content_type) return false;
+  std::optional<std::string> charset = charset_parameter(*c.content_type);
+  const Encoding* encoding = charset ? encoding_for_label(*charset) : nullptr;
+  return encoding != nullptr && encoding->scheme == Scheme::kLegacy &&
+         encoding->code_page == 54936 && !legacy_decoder_available(*encoding);
+}
+
 TEST_P(DecodeBodyTest, DecodesBorrowedBody) {
   const DecodeCase& c = GetParam();
+  if (converter_missing(c)) GTEST_SKIP() << "no converter for this encoding here";
   EXPECT_EQ(decode_body(c.body, view(c.content_type)), c.expected);
 }
 
 TEST_P(DecodeBodyTest, DecodesOwnedBodyTheSameWay) {
   const DecodeCase& c = GetParam();
+  if (converter_missing(c)) GTEST_SKIP() << "no converter for this encoding here";
   EXPECT_EQ(decode_owned_body(c.body, view(c.content_type)), c.expected);
 }
 

@@ -31,6 +31,13 @@ iconv_t open_converter(const Encoding& encoding) {
 // Nothing when this system's iconv does not know the encoding.
 }  // namespace
 
+bool legacy_decoder_available(const Encoding& encoding) {
+  iconv_t converter = open_converter(encoding);
+  if (converter == no_converter()) return false;
+  iconv_close(converter);
+  return true;
+}
+
 std::optional<std::string> decode_legacy(std::string_view in, const Encoding& encoding) {
   iconv_t converter = open_converter(encoding);
   if (converter == no_converter()) return std::nullopt;
