@@ -16,7 +16,8 @@ if [ "$mode" = test ]; then
   # sources to build for it, and wine (64-bit only) to run its tests.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
 elif [ "$mode" = package ]; then
-  packages+=(g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix dpkg-dev nodejs npm)
+  # man renders the man page as text for the Windows .zip.
+  packages+=(g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix man-db dpkg-dev nodejs npm)
 fi
 
 missing=()

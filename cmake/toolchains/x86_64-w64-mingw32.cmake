@@ -15,19 +15,6 @@ string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -static")
 # that it supplies only the header-only libraries (CLI/, nlohmann/, tl/).
 string(APPEND CMAKE_CXX_FLAGS_INIT " -idirafter /usr/include")
 
-# curl's headers (only the names: nothing on Windows loads libcurl) come from the build
-# machine's multiarch directory, through a directory that holds only a link to curl/.
-execute_process(COMMAND g++ -print-multiarch OUTPUT_VARIABLE quarn_host_multiarch
-                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-set(quarn_host_curl "/usr/include/${quarn_host_multiarch}/curl")
-set(quarn_curl_headers "${CMAKE_BINARY_DIR}/host-curl-headers")
-if(EXISTS "${quarn_host_curl}/curl.h" AND NOT EXISTS "${quarn_curl_headers}/curl")
-  file(MAKE_DIRECTORY "${quarn_curl_headers}")
-  file(CREATE_LINK "${quarn_host_curl}" "${quarn_curl_headers}/curl" SYMBOLIC)
-endif()
-set(CURL_INCLUDE_DIR "${quarn_curl_headers}" CACHE PATH "curl's headers (the build machine's)")
-set(CURL_LIBRARY "libcurl.dll" CACHE STRING "Not linked")
-
 # GoogleTest is built from Debian's sources for this target; the build machine's compiled
 # copy is for Linux.
 set(QUARN_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
