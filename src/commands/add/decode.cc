@@ -94,6 +94,24 @@ std::string decode_user_defined(std::string_view in) {
   return out;
 }
 
+std::string decode_single_byte(std::string_view in, const Encoding& encoding) {
+  std::string out;
+  out.reserve(in.size());
+  for (char c : in) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else if (char16_t mapped = encoding.table[byte - 0x80]; mapped != 0) {
+      append_utf8(mapped, out);
+    } else if (encoding.c1_for_unassigned && byte <= 0x9F) {
+      append_utf8(byte, out);
+    } else {
+      out += kReplacementCharacter;
+    }
+  }
+  return out;
+}
+
 struct Choice {
   Encoding encoding;
   std::size_t mark_length;  // the byte-order mark to drop
@@ -123,6 +141,8 @@ std::string decode_as(std::string_view text, const Encoding& encoding) {
       return text.empty() ? std::string() : std::string(kReplacementCharacter);
     case Scheme::kUserDefined:
       return decode_user_defined(text);
+    case Scheme::kTable:
+      return decode_single_byte(text, encoding);
     case Scheme::kLegacy:
       if (std::optional<std::string> decoded = decode_legacy(text, encoding)) {
         return std::move(*decoded);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "commands/add/single_byte_tables.h"
 #include "utils/ascii.h"
 
 namespace quarn {
@@ -14,6 +15,9 @@ struct LabelledEncoding {
 
 Encoding legacy(unsigned code_page, const char* name, const char* other_name = nullptr) {
   return {Scheme::kLegacy, {name, other_name, nullptr}, code_page};
+}
+Encoding from_table(const char16_t* bytes, bool c1_for_unassigned = false) {
+  return {Scheme::kTable, {}, 0, c1_for_unassigned, bytes};
 }
 Encoding windows(unsigned code_page, const char* name) {
   return {Scheme::kLegacy, {name, nullptr, nullptr}, code_page, true};
@@ -43,20 +47,20 @@ const std::array<LabelledEncoding, 40>& labelled_encodings() {
        legacy(28596, "ISO-8859-6")},
       {"csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 "
        "iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek",
-       legacy(28597, "ISO-8859-7")},
+       from_table(kIso8859_7)},
       {"csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 "
        "iso88598 iso_8859-8 iso_8859-8:1988 visual",
-       legacy(28598, "ISO-8859-8")},
-      {"csiso88598i iso-8859-8-i logical", legacy(28598, "ISO-8859-8")},
+       from_table(kIso8859_8)},
+      {"csiso88598i iso-8859-8-i logical", from_table(kIso8859_8)},
       {"csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6",
-       legacy(28600, "ISO-8859-10")},
+       from_table(kIso8859_10)},
       {"iso-8859-13 iso8859-13 iso885913", legacy(28603, "ISO-8859-13")},
-      {"iso-8859-14 iso8859-14 iso885914", legacy(28604, "ISO-8859-14")},
+      {"iso-8859-14 iso8859-14 iso885914", from_table(kIso8859_14)},
       {"csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9", legacy(28605, "ISO-8859-15")},
-      {"iso-8859-16", legacy(28606, "ISO-8859-16")},
+      {"iso-8859-16", from_table(kIso8859_16)},
       {"cskoi8r koi koi8 koi8-r koi8_r", legacy(20866, "KOI8-R")},
-      {"koi8-ru koi8-u", legacy(21866, "KOI8-RU", "KOI8-U")},
-      {"csmacintosh mac macintosh x-mac-roman", legacy(10000, "MACINTOSH")},
+      {"koi8-ru koi8-u", from_table(kKoi8U)},
+      {"csmacintosh mac macintosh x-mac-roman", from_table(kMacintosh)},
       {"dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874", windows(874, "CP874")},
       {"cp1250 windows-1250 x-cp1250", windows(1250, "CP1250")},
       {"cp1251 windows-1251 x-cp1251", windows(1251, "CP1251")},
@@ -67,10 +71,10 @@ const std::array<LabelledEncoding, 40>& labelled_encodings() {
       {"cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 "
        "iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254",
        windows(1254, "CP1254")},
-      {"cp1255 windows-1255 x-cp1255", windows(1255, "CP1255")},
+      {"cp1255 windows-1255 x-cp1255", from_table(kWindows1255, true)},
       {"cp1256 windows-1256 x-cp1256", windows(1256, "CP1256")},
       {"cp1257 windows-1257 x-cp1257", windows(1257, "CP1257")},
-      {"cp1258 windows-1258 x-cp1258", windows(1258, "CP1258")},
+      {"cp1258 windows-1258 x-cp1258", from_table(kWindows1258, true)},
       {"x-mac-cyrillic x-mac-ukrainian", legacy(10017, "MACUKRAINIAN", "MACUKRAINE")},
       // The standard decodes GBK with the gb18030 decoder.
       {"chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk",

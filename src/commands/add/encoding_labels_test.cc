@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "commands/add/decode.h"
+#include "commands/add/legacy_decoder.h"
 
 namespace quarn {
 namespace {
@@ -18,7 +20,23 @@ struct Sample {
   const char* label;
   std::string bytes;
   std::string text;
+  // What Windows gives where its code page lacks part of the standard's table.
+  const char* windows_text = nullptr;
 };
+
+std::string expected_text(const Sample& sample) {
+#ifdef _WIN32
+  if (sample.windows_text != nullptr) return sample.windows_text;
+#endif
+  return sample.text;
+}
+
+// Wine lacks the code pages of GB18030 and ISO-2022-JP that Windows has; there those
+// encodings fall back to UTF-8, and their samples cannot be checked.
+bool missing_here(const Encoding& encoding) {
+  const bool wine_gap = encoding.code_page == 54936 || encoding.code_page == 50221;
+  return encoding.scheme == Scheme::kLegacy && wine_gap && !legacy_decoder_available(encoding);
+}
 
 std::vector<Sample> samples() {
   return {
@@ -53,7 +71,8 @@ std::vector<Sample> samples() {
       {"x-mac-cyrillic", "\x80\xA2", "АҐ"},
       {"gbk", "\xB0\xA1", "啊"},
       {"gb18030", "\x81\x30\x81\x30\xB0\xA1", "\xC2\x80啊"},
-      {"big5", "\xB0\xA1\x88\x40", "陛㇀"},  // the second from the HKSCS extension
+      // The second from the HKSCS extension, which code page 950 lacks.
+      {"big5", "\xB0\xA1\x88\x40", "陛㇀", "陛\xEF\xBF\xBD@"},
       {"euc-jp", "\xB0\xA1\x8E\xB1", "亜ｱ"},
       {"iso-2022-jp", "\x1B$B0!\x1B(B", "亜"},
       {"shift_jis", "\x88\x9F\x87\x40", "亜①"},  // the second from Microsoft's extension
@@ -72,14 +91,20 @@ std::string decoded_as(const std::string& bytes, const char* label) {
 // Encodings that one converter serves decode everything alike.
 bool same_decoder(const Encoding& a, const Encoding& b) {
   if (a.scheme != b.scheme) return false;
+  if (a.scheme == Scheme::kTable) return a.table == b.table;
   if (a.scheme != Scheme::kLegacy) return true;
   return std::string(a.iconv_names[0]) == b.iconv_names[0];
 }
 
 TEST(EncodingLabels, EachEncodingDecodesItsSample) {
   for (const Sample& sample : samples()) {
-    ASSERT_NE(encoding_for_label(sample.label), nullptr) << sample.label;
-    EXPECT_EQ(decoded_as(sample.bytes, sample.label), sample.text) << sample.label;
+    const Encoding* encoding = encoding_for_label(sample.label);
+    ASSERT_NE(encoding, nullptr) << sample.label;
+    if (missing_here(*encoding)) {
+      std::cout << "not on this system: " << sample.label << "\n";
+      continue;
+    }
+    EXPECT_EQ(decoded_as(sample.bytes, sample.label), expected_text(sample)) << sample.label;
   }
 }
 
@@ -88,14 +113,15 @@ TEST(EncodingLabels, SamplesTellTheEncodingsApart) {
   for (const Sample& sample : all) {
     const Encoding* own = encoding_for_label(sample.label);
     ASSERT_NE(own, nullptr) << sample.label;
+    if (missing_here(*own)) continue;
     if (own->scheme != Scheme::kUtf8) {
-      EXPECT_NE(decode_body(sample.bytes, std::nullopt), sample.text) << sample.label;
+      EXPECT_NE(decode_body(sample.bytes, std::nullopt), expected_text(sample)) << sample.label;
     }
     for (const Sample& other : all) {
       const Encoding* neighbour = encoding_for_label(other.label);
       ASSERT_NE(neighbour, nullptr) << other.label;
-      if (same_decoder(*own, *neighbour)) continue;
-      EXPECT_NE(decoded_as(sample.bytes, other.label), sample.text)
+      if (same_decoder(*own, *neighbour) || missing_here(*neighbour)) continue;
+      EXPECT_NE(decoded_as(sample.bytes, other.label), expected_text(sample))
           << sample.label << " read as " << other.label;
     }
   }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "commands/add/proxy_environment.h"
+#include "commands/add/redirect_location.h"
 #include "commands/add/winhttp_support.h"
 
 namespace quarn {
@@ -20,7 +21,7 @@ struct HandleCloser {
 using Handle = std::unique_ptr<void, HandleCloser>;
 
 // What the status callback saw of the exchange: whether the request of the latest hop
-// (the first one or a redirect) went out, so a time-out before it is the connect's.
+// (the first one or a redirect's) went out, so a time-out before it is the connect's.
 struct Progress {
   bool request_sent = false;
 };
@@ -29,7 +30,6 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWOR
   auto* progress = reinterpret_cast<Progress*>(context);
   if (progress == nullptr) return;
   if (status == WINHTTP_CALLBACK_STATUS_SENDING_REQUEST) progress->request_sent = true;
-  if (status == WINHTTP_CALLBACK_STATUS_REDIRECT) progress->request_sent = false;
 }
 
 struct Failure {
@@ -131,47 +131,98 @@ Result<std::string> read_body(HINTERNET request, const FetchLimits& limits,
   return body;
 }
 
+std::optional<std::string> location(HINTERNET request) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                      WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+  std::wstring value(size / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                           value.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  value.resize(size / sizeof(wchar_t));
+  return utf8_from_wide(value);
+}
+
+bool is_redirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One request, its own session and connection: the proxy is chosen for each URL.
+struct Exchange {
+  Handle session;
+  Handle connection;
+  Handle request;
+  DWORD status = 0;
+};
+
+Result<Exchange> exchange(const std::string& url, const FetchLimits& limits, Progress& progress,
+                          const Failure& failure) {
+  Result<CrackedUrl> cracked = crack_web_url(url);
+  if (!cracked) return fail(std::move(cracked.error()));
+  Exchange done;
+  Result<Handle> session = open_session(*cracked);
+  if (!session) return fail(std::move(session.error()));
+  done.session = std::move(*session);
+  const int connect_ms = static_cast<int>(limits.connect_timeout.count());
+  const int stall_ms = static_cast<int>(limits.stall_timeout.count());
+  WinHttpSetTimeouts(done.session.get(), connect_ms, connect_ms, stall_ms, stall_ms);
+  done.connection.reset(
+      WinHttpConnect(done.session.get(), cracked->host_name.c_str(), cracked->port, 0));
+  if (!done.connection) return fail(winhttp_error_text(GetLastError()));
+  done.request.reset(WinHttpOpenRequest(done.connection.get(), L"GET", cracked->path.c_str(),
+                                        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                        cracked->https ? WINHTTP_FLAG_SECURE : 0));
+  if (!done.request) return fail(winhttp_error_text(GetLastError()));
+  configure_request(done.request.get(), *cracked, limits);
+  progress.request_sent = false;
+  WinHttpSetStatusCallback(done.request.get(), on_status, WINHTTP_CALLBACK_FLAG_SEND_REQUEST, 0);
+  if (!WinHttpSendRequest(done.request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                          WINHTTP_NO_REQUEST_DATA, 0, 0, reinterpret_cast<DWORD_PTR>(&progress)) ||
+      !WinHttpReceiveResponse(done.request.get(), nullptr)) {
+    return fail(failure());
+  }
+  DWORD size = sizeof done.status;
+  if (!WinHttpQueryHeaders(
+          done.request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+          WINHTTP_HEADER_NAME_BY_INDEX, &done.status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return fail(failure());
+  }
+  return done;
+}
+
+// As many redirects as curl follows.
+constexpr int kMaxRedirects = 10;
+
 }  // namespace
 
 Result<HttpResponse> http_get(const std::string& url, const FetchLimits& limits) {
-  Result<CrackedUrl> cracked = crack_web_url(url);
-  if (!cracked) return fail(std::move(cracked.error()));
-  Result<Handle> session = open_session(*cracked);
-  if (!session) return fail(std::move(session.error()));
-
-  const int connect_ms = static_cast<int>(limits.connect_timeout.count());
-  const int stall_ms = static_cast<int>(limits.stall_timeout.count());
-  WinHttpSetTimeouts(session->get(), connect_ms, connect_ms, stall_ms, stall_ms);
-  Handle connection(WinHttpConnect(session->get(), cracked->host_name.c_str(), cracked->port, 0));
-  if (!connection) return fail(winhttp_error_text(GetLastError()));
-  Handle request(WinHttpOpenRequest(connection.get(), L"GET", cracked->path.c_str(), nullptr,
-                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                    cracked->https ? WINHTTP_FLAG_SECURE : 0));
-  if (!request) return fail(winhttp_error_text(GetLastError()));
-  configure_request(request.get(), *cracked, limits);
-
   Progress progress;
   Failure failure{limits, progress};
-  WinHttpSetStatusCallback(request.get(), on_status,
-                           WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_REDIRECT, 0);
-  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                          0, 0, reinterpret_cast<DWORD_PTR>(&progress)) ||
-      !WinHttpReceiveResponse(request.get(), nullptr)) {
-    return fail(failure());
+  std::string current = url;
+  for (int redirects = 0;; ++redirects) {
+    Result<Exchange> done = exchange(current, limits, progress, failure);
+    if (!done) return fail(std::move(done.error()));
+    // Redirects are followed here rather than by WinHTTP, which would take a Location
+    // with another scheme (ftp:, file:) for a path on the same server.
+    std::optional<std::string> target;
+    if (is_redirect(done->status)) target = location(done->request.get());
+    if (target) {
+      if (redirects == kMaxRedirects) return fail("Too many redirects");
+      Result<std::string> next = redirect_target(current, *target);
+      if (!next) return fail(std::move(next.error()));
+      current = std::move(*next);
+      continue;
+    }
+    if (!is_success_status(static_cast<long>(done->status))) return fail(kStatusFailure);
+    HttpResponse response;
+    response.content_type = content_type(done->request.get());
+    Result<std::string> body = read_body(done->request.get(), limits, failure);
+    if (!body) return fail(std::move(body.error()));
+    response.body = std::move(*body);
+    return response;
   }
-  DWORD status = 0;
-  DWORD size = sizeof status;
-  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX) ||
-      !is_success_status(static_cast<long>(status))) {
-    return fail(kStatusFailure);
-  }
-  HttpResponse response;
-  response.content_type = content_type(request.get());
-  Result<std::string> body = read_body(request.get(), limits, failure);
-  if (!body) return fail(std::move(body.error()));
-  response.body = std::move(*body);
-  return response;
 }
 
 void shutdown_http_client() {}

@@ -31,6 +31,13 @@ iconv_t open_converter(const Encoding& encoding) {
 // Nothing when this system's iconv does not know the encoding.
 }  // namespace
 
+bool legacy_decoder_available(const Encoding& encoding) {
+  iconv_t converter = open_converter(encoding);
+  if (converter == no_converter()) return false;
+  iconv_close(converter);
+  return true;
+}
+
 std::optional<std::string> decode_legacy(std::string_view in, const Encoding& encoding) {
   iconv_t converter = open_converter(encoding);
   if (converter == no_converter()) return std::nullopt;
@@ -52,14 +59,6 @@ std::optional<std::string> decode_legacy(std::string_view in, const Encoding& en
     if (error != EILSEQ) {  // a sequence cut short by the end of the body
       out += kReplacementCharacter;
       break;
-    }
-    if (encoding.code_page == 1258) {
-      // glibc's CP1258 holds a letter back to combine it with an accent that may follow:
-      // it goes out before the invalid byte's replacement, not after it.
-      char* target = buffer.data();
-      std::size_t target_left = buffer.size();
-      iconv(converter, nullptr, nullptr, &target, &target_left);
-      out.append(buffer.data(), target - buffer.data());
     }
     auto byte = static_cast<unsigned char>(*source);
     if (encoding.c1_for_unassigned && byte >= 0x80 && byte <= 0x9F) {

@@ -50,6 +50,10 @@ bool code_page_known(unsigned code_page) {
 
 }  // namespace
 
+bool legacy_decoder_available(const Encoding& encoding) {
+  return code_page_known(encoding.code_page);
+}
+
 std::optional<std::string> decode_legacy(std::string_view in, const Encoding& encoding) {
   const unsigned code_page = encoding.code_page;
   if (!code_page_known(code_page)) return std::nullopt;

@@ -14,4 +14,7 @@ namespace quarn {
 // Nothing when this system's converter does not know the encoding.
 std::optional<std::string> decode_legacy(std::string_view in, const Encoding& encoding);
 
+// Whether this system's converter knows the encoding.
+bool legacy_decoder_available(const Encoding& encoding);
+
 }  // namespace quarn

@@ -46,6 +46,10 @@ Parts crack(const std::wstring& wide) {
 
 }  // namespace
 
+std::string utf8_from_wide(std::wstring_view text) {
+  return narrow(text);
+}
+
 Result<CrackedUrl> crack_web_url(const std::string& url) {
   const std::wstring wide = widen(url);
   Parts parts = crack(wide);
@@ -115,13 +119,11 @@ HINTERNET open_system_proxy_session() {
 }
 
 void configure_request(HINTERNET request, const CrackedUrl&, const FetchLimits& limits) {
-  DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_ALWAYS;
-  WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-  DWORD redirects = 10;
-  WinHttpSetOption(request, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects,
-                   sizeof redirects);
-  DWORD features = WINHTTP_DISABLE_COOKIES;
+  DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
+  // TLS 1.2 and later, as curl asks for.
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+  WinHttpSetOption(request, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
   DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
   WinHttpSetOption(request, WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
   // The wait for a response head is silence too.

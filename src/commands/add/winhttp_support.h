@@ -32,9 +32,11 @@ Result<std::wstring> winhttp_proxy_name(const std::string& proxy_url);
 // script or a named proxy), or nullptr with the error in GetLastError.
 HINTERNET open_system_proxy_session();
 
-// Redirects to http and https (also from https to http, as curl follows them), no more than
-// ten; no cookies and no automatic logon with the user's credentials; the limits.
+// No redirects (the caller follows them), no cookies and no automatic logon with the
+// user's credentials; the limits.
 void configure_request(HINTERNET request, const CrackedUrl& url, const FetchLimits& limits);
+
+std::string utf8_from_wide(std::wstring_view text);
 
 // A header value as its bytes: WinHTTP widens each byte of a header to one character.
 std::string header_bytes(std::wstring_view value);
