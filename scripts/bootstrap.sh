@@ -12,8 +12,12 @@ if [ "$mode" = test ]; then
   # Packaging: the arm64 cross build run under qemu (libcurl4:arm64 through multiarch for its
   # registry request), the shells whose completions are tested, and man for the man page.
   packages+=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libcurl4:arm64 zsh fish man-db)
+  # Windows: the mingw-w64 cross build (posix threads, for std::thread), GoogleTest's
+  # sources to build for it, and wine (64-bit only) to run its tests.
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
 elif [ "$mode" = package ]; then
-  packages+=(g++-aarch64-linux-gnu dpkg-dev nodejs npm)
+  # man renders the man page as text for the Windows .zip.
+  packages+=(g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix man-db dpkg-dev nodejs npm)
 fi
 
 missing=()

@@ -2,7 +2,8 @@
 # Builds every package this machine can make into build/packages/: from a portable release
 # build (libstdc++ and libgcc linked statically) the .deb and .tar.gz and the npm tarballs of
 # `quarn` and this machine's platform package, and on x86-64 also @quarn/linux-arm64, cross-built
-# with Debian's g++-aarch64-linux-gnu. Installs what is missing first.
+# with Debian's g++-aarch64-linux-gnu, and @quarn/win32-x64 plus a .zip of quarn.exe, cross-built
+# with Debian's mingw-w64. Installs what is missing first.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/bootstrap.sh" package
@@ -26,6 +27,9 @@ cross_arm64=no
 [ "$(uname -s)-$(uname -m)" = Linux-x86_64 ] && cross_arm64=yes
 platforms="$(uname -s | tr '[:upper:]' '[:lower:]')-$(uname -m | sed 's/x86_64/x64/;s/aarch64/arm64/')"
 [ "$cross_arm64" = yes ] && platforms+=";linux-arm64"
+cross_windows=no
+command -v x86_64-w64-mingw32-g++-posix >/dev/null && cross_windows=yes
+[ "$cross_windows" = yes ] && platforms+=";win32-x64"
 
 native="$root/build/package-$(uname -m)"
 build "$native" "-DQUARN_NPM_PLATFORMS=$platforms"
@@ -40,6 +44,13 @@ if [ "$cross_arm64" = yes ]; then
   arm64="$root/build/package-aarch64-cross"
   build "$arm64" --toolchain "$root/cmake/toolchains/aarch64-linux-gnu.cmake"
   staged+=("$arm64/npm/@quarn/linux-arm64")
+fi
+if [ "$cross_windows" = yes ]; then
+  windows="$root/build/package-windows-x64"
+  # Linked statically by the toolchain file; QUARN_STATIC_RUNTIME is for Linux.
+  build "$windows" --toolchain "$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
+  staged+=("$windows/npm/@quarn/win32-x64")
+  "$root/scripts/windows-zip.sh" "$windows" "$out"
 fi
 npm pack --ignore-scripts --silent --pack-destination "$out" "${staged[@]}" >/dev/null
 

@@ -21,6 +21,12 @@ build_and_test() {  # name, then extra CMake arguments
 
 build_and_test gcc -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
 
+# quarn.exe cross-built with mingw-w64: its unit tests, the import-table check and the
+# end-to-end cases that hold on Windows, all under wine (one wineserver, a prefix in the
+# build directory).
+build_and_test win -DCMAKE_BUILD_TYPE=Debug \
+  --toolchain "$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
+
 # The packages (scripts/package.sh: a portable release build and an arm64 cross build), then
 # the suites that install and run what it made: the npm tarballs with npm, pnpm, yarn 1 and 4
 # and bun, quarn's add in projects those managers made, qemu, the executables' needs.

@@ -26,7 +26,8 @@ std::vector<std::string> template_keys() {
   const std::filesystem::path root(QUARN_TEMPLATE_DIR);
   std::vector<std::string> keys;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) keys.push_back(entry.path().lexically_relative(root).string());
+    if (entry.is_regular_file())
+      keys.push_back(entry.path().lexically_relative(root).generic_string());
   }
   std::sort(keys.begin(), keys.end());
   return keys;

@@ -1,7 +1,5 @@
 #include "config/layout.h"
 
-#include <sys/stat.h>
-
 #include "utils/fs.h"
 
 namespace quarn {
@@ -9,11 +7,6 @@ namespace {
 
 // Declared by quarn's sheet and by nothing a project writes on its own.
 constexpr std::string_view kDesignTokenMarker = "--color-quarn-purple";
-
-bool is_directory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 }  // namespace
 

@@ -32,7 +32,9 @@ constexpr std::array<Lockfile, 6> kLockfiles = {{
 // text, as the package managers themselves search, not through symbolic links.
 std::vector<fs::path> directories_upward(const std::string& directory) {
   std::error_code error;
-  fs::path current = fs::absolute(directory, error).lexically_normal();
+  // UTF-8 in and out: std::string alone means the ANSI code page on Windows.
+  fs::path current =
+      fs::absolute(std::u8string(directory.begin(), directory.end()), error).lexically_normal();
   if (error) return {};
   if (!current.has_filename() && current != current.root_path()) current = current.parent_path();
   std::vector<fs::path> chain;
@@ -52,7 +54,8 @@ bool is_plain_file(const fs::path& path) {
 std::optional<PackageManifest> manifest_in(const fs::path& directory) {
   const fs::path file = directory / "package.json";
   if (!is_plain_file(file)) return std::nullopt;
-  Result<std::string> text = read_file(file.string());
+  const std::u8string name = file.u8string();
+  Result<std::string> text = read_file(std::string(name.begin(), name.end()));
   if (!text) return std::nullopt;
   return read_package_json(*text);
 }

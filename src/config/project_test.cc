@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@ namespace fs = std::filesystem;
 class ProjectTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quarn-project-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    // A name no other run uses (mkdtemp is POSIX only).
+    std::random_device random;
+    do {
+      root_ = fs::temp_directory_path() / ("quarn-project-" + std::to_string(random()));
+    } while (!fs::create_directory(root_));
   }
   void TearDown() override {
     std::error_code ignored;

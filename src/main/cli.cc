@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "utils/fs.h"
 #include "utils/utf8.h"
 
 namespace quarn {
@@ -31,6 +32,8 @@ constexpr int kUsageStatus = 2;
 struct Grammar {
   explicit Grammar(const std::string& program_name) : app(kAbout, program_name) {
     app.require_subcommand(1);
+    // The grammar is the same on every system: no "/option" spellings on Windows.
+    app.allow_windows_style_options(false);
 
     app.add_subcommand("init", "Initialize Quarn in your project");
 
@@ -65,7 +68,7 @@ struct Grammar {
 std::string program_name(const std::vector<std::string>& args) {
   if (args.empty()) return kDefaultProgramName;
   const std::string& path = args.front();
-  const auto slash = path.find_last_of('/');
+  const auto slash = path.find_last_of(kPathSeparators);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || !is_valid_utf8(name)) return kDefaultProgramName;
   return name;

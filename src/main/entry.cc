@@ -1,51 +1,27 @@
 #include "main/entry.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 
 #include "commands/add/add.h"
-#include "commands/add/curl_library.h"
+#include "commands/add/http_get.h"
 #include "commands/init/init.h"
 #include "main/cli.h"
+#include "main/console.h"
 #include "main/error_report.h"
-#include "utils/fs.h"
 
 namespace quarn {
 namespace {
 
-// Nothing is left to report a failure of the report itself to.
-void write_stderr(std::string_view text) {
-  (void)write_all(STDERR_FILENO, text);
-}
-
-// Process-wide start-up before anything else runs. A closed standard output must surface
-// as a write error that the status lines can ignore, not as a signal that kills the
-// command halfway through its file work. The HTTP library is loaded on the first request
-// only, so that commands that make none do not pay for it.
+// Process-wide start-up before anything else runs. The HTTP library is loaded on the first
+// request only, so that commands that make none do not pay for it.
 Status start_runtime() {
-  // A closed standard stream would hand its number to the next file opened, and status
-  // lines would land in that file: park the missing ones on /dev/null.
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF &&
-        ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) == -1) {
-      return fail(Error::last_os_error());
-    }
-  }
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) return fail(Error::last_os_error());
-  return {};
+  return prepare_standard_streams();
 }
 
 void stop_runtime() {
-  shutdown_http_library();
+  shutdown_http_client();
 }
 
 Status dispatch(Commands command) {

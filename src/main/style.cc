@@ -1,11 +1,9 @@
 #include "main/style.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
-#include "utils/fs.h"
+#include "main/console.h"
 #include "utils/utf8.h"
 
 namespace quarn {
@@ -70,9 +68,8 @@ bool decide_color(GetEnv get_env, bool stdout_is_terminal) {
 }
 
 bool color_enabled() {
-  static const bool enabled =
-      decide_color([](const char* name) -> const char* { return std::getenv(name); },
-                   ::isatty(STDOUT_FILENO) == 1);
+  static const bool enabled = decide_color(
+      [](const char* name) -> const char* { return std::getenv(name); }, stdout_is_terminal());
   return enabled;
 }
 
@@ -84,7 +81,7 @@ void print_line(std::string_view line) {
   std::string text(line);
   text += '\n';
   // A closed or broken standard output is ignored: the line is informational only.
-  (void)write_all(STDOUT_FILENO, text);
+  write_stdout(text);
 }
 
 }  // namespace quarn

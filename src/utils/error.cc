@@ -1,17 +1,6 @@
 #include "utils/error.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace quarn {
-
-Error Error::from_os(int code) {
-  return Error(std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")");
-}
-
-Error Error::last_os_error() {
-  return from_os(errno);
-}
 
 Error Error::context(std::string outer) && {
   Error wrapped(std::move(outer));

@@ -15,9 +15,10 @@ struct Error {
 
   explicit Error(std::string message_text) : message(std::move(message_text)) {}
 
-  // The system's text for errno value `code`, then " (os error N)".
+  // The system's text for error number `code`, then " (os error N)": an errno value on
+  // POSIX systems, a Windows error code (GetLastError) on Windows.
   static Error from_os(int code);
-  // The same for the current errno.
+  // The same for the calling thread's latest error (errno, or GetLastError()).
   static Error last_os_error();
 
   // Wraps this error under a new outermost message.

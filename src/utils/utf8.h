@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quarn {
@@ -8,6 +9,9 @@ namespace quarn {
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool is_valid_utf8(std::string_view text);
+
+// Appends the UTF-8 form of `code_point` (at most U+10FFFF) to `out`.
+void append_utf8(char32_t code_point, std::string& out);
 
 // The length of the longest well-formed UTF-8 prefix of `text`: where the first bad byte is.
 std::size_t valid_utf8_prefix(std::string_view text);

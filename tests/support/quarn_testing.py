@@ -4,6 +4,7 @@ directory and serve a component registry on 127.0.0.1."""
 import http.server
 import os
 import re
+import shlex
 import shutil
 import socket
 import subprocess
@@ -13,6 +14,11 @@ import unittest
 
 QUARN = os.environ.get("QUARN_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "debug", "quarn")
+# A program that runs QUARN_BIN for another system, given as words to put before it (a
+# QUARN_BIN of quarn.exe runs under "scripts/wine-run.sh PREFIX").
+RUNNER = shlex.split(os.environ.get("QUARN_RUNNER", ""))
+# The command that starts quarn: a list to extend with the arguments.
+QUARN_COMMAND = [*RUNNER, QUARN]
 SUPPORT_DIR = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE_DIR = os.path.join(SUPPORT_DIR, "..", "..", "src", "assets", "templates")
 
@@ -34,7 +40,7 @@ def clean_env(**overrides):
 def run_quarn(args, cwd, env=None, stdin=subprocess.DEVNULL, timeout=60):
     """Runs quarn with `args` (bytes or str items) in `cwd`; returns CompletedProcess with
     stdout and stderr as bytes."""
-    return subprocess.run([QUARN, *args], cwd=cwd, env=env if env is not None else clean_env(),
+    return subprocess.run([*QUARN_COMMAND, *args], cwd=cwd, env=env if env is not None else clean_env(),
                           stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           timeout=timeout)
 

@@ -49,8 +49,8 @@ Status write_component(const std::string& component, const std::string& target,
 
 std::string target_path(const std::string& components_dir, const std::string& component) {
   std::string file_name = component + ".tsx";
-  if (components_dir.empty() || file_name.front() == '/') return file_name;
-  if (components_dir.back() == '/') return components_dir + file_name;
+  if (components_dir.empty() || is_path_separator(file_name.front())) return file_name;
+  if (is_path_separator(components_dir.back())) return components_dir + file_name;
   return components_dir + "/" + file_name;
 }
 

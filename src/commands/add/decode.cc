@@ -1,12 +1,9 @@
 #include "commands/add/decode.h"
 
-#include <iconv.h>
-
-#include <array>
-#include <cerrno>
 #include <cstdint>
 
 #include "commands/add/encoding_labels.h"
+#include "commands/add/legacy_decoder.h"
 #include "commands/add/media_type.h"
 #include "utils/utf8.h"
 
@@ -14,24 +11,6 @@ namespace quarn {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-void append_code_point(std::uint32_t code_point, std::string& out) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
 
 // One U+FFFD for each maximal subpart of an ill-formed sequence, as browsers decode.
 std::string decode_utf8(std::string_view in) {
@@ -87,7 +66,7 @@ std::string decode_utf16(std::string_view in, bool big_endian) {
     std::uint32_t unit = big_endian ? (first << 8 | second) : (second << 8 | first);
     if (pending_lead != 0) {
       if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append_code_point(0x10000 + ((pending_lead - 0xD800) << 10) + (unit - 0xDC00), out);
+        append_utf8(0x10000 + ((pending_lead - 0xD800) << 10) + (unit - 0xDC00), out);
         pending_lead = 0;
         continue;
       }
@@ -99,7 +78,7 @@ std::string decode_utf16(std::string_view in, bool big_endian) {
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
       out += kReplacementCharacter;
     } else {
-      append_code_point(unit, out);
+      append_utf8(unit, out);
     }
   }
   if (pending_lead != 0 || i < in.size()) out += kReplacementCharacter;
@@ -110,62 +89,26 @@ std::string decode_user_defined(std::string_view in) {
   std::string out;
   for (char c : in) {
     auto byte = static_cast<unsigned char>(c);
-    append_code_point(byte < 0x80 ? byte : 0xF780 + byte - 0x80, out);
+    append_utf8(byte < 0x80 ? byte : 0xF780 + byte - 0x80, out);
   }
   return out;
 }
 
-// What iconv_open returns on failure.
-iconv_t no_converter() {
-  return reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
-}
-
-iconv_t open_converter(const Encoding& encoding) {
-  for (const char* name : encoding.iconv_names) {
-    if (name == nullptr) break;
-    iconv_t converter = iconv_open("UTF-8", name);
-    if (converter != no_converter()) return converter;
-  }
-  return no_converter();
-}
-
-// Nothing when this system's iconv does not know the encoding.
-std::optional<std::string> decode_with_iconv(std::string_view in, const Encoding& encoding) {
-  iconv_t converter = open_converter(encoding);
-  if (converter == no_converter()) return std::nullopt;
+std::string decode_single_byte(std::string_view in, const Encoding& encoding) {
   std::string out;
   out.reserve(in.size());
-  std::array<char, 16384> buffer;
-  char* source = const_cast<char*>(in.data());
-  std::size_t source_left = in.size();
-  while (true) {
-    char* target = buffer.data();
-    std::size_t target_left = buffer.size();
-    std::size_t converted = iconv(converter, &source, &source_left, &target, &target_left);
-    const int error = errno;
-    out.append(buffer.data(), target - buffer.data());
-    if (converted != static_cast<std::size_t>(-1) || error == E2BIG) {
-      if (source_left == 0) break;
-      continue;
-    }
-    if (error != EILSEQ) {  // a sequence cut short by the end of the body
-      out += kReplacementCharacter;
-      break;
-    }
-    auto byte = static_cast<unsigned char>(*source);
-    if (encoding.c1_for_unassigned && byte >= 0x80 && byte <= 0x9F) {
-      append_code_point(byte, out);
+  for (char c : in) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else if (char16_t mapped = encoding.table[byte - 0x80]; mapped != 0) {
+      append_utf8(mapped, out);
+    } else if (encoding.c1_for_unassigned && byte <= 0x9F) {
+      append_utf8(byte, out);
     } else {
       out += kReplacementCharacter;
     }
-    ++source;
-    --source_left;
   }
-  char* target = buffer.data();
-  std::size_t target_left = buffer.size();
-  iconv(converter, nullptr, nullptr, &target, &target_left);  // ends a shifted state
-  out.append(buffer.data(), target - buffer.data());
-  iconv_close(converter);
   return out;
 }
 
@@ -198,8 +141,10 @@ std::string decode_as(std::string_view text, const Encoding& encoding) {
       return text.empty() ? std::string() : std::string(kReplacementCharacter);
     case Scheme::kUserDefined:
       return decode_user_defined(text);
-    case Scheme::kIconv:
-      if (std::optional<std::string> decoded = decode_with_iconv(text, encoding)) {
+    case Scheme::kTable:
+      return decode_single_byte(text, encoding);
+    case Scheme::kLegacy:
+      if (std::optional<std::string> decoded = decode_legacy(text, encoding)) {
         return std::move(*decoded);
       }
       break;

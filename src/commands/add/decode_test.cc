@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/add/encoding_labels.h"
+#include "commands/add/legacy_decoder.h"
+#include "commands/add/media_type.h"
+
 namespace quarn {
 namespace {
 
@@ -74,6 +78,18 @@ std::vector<DecodeCase> decode_cases() {
       {"iconv-served single-byte encoding", "\xC0", "text/plain; charset=koi8-r", "\xD1\x8E"},
       {"unassigned byte of a single-byte encoding", "a\xA5", "text/plain; charset=iso-8859-3",
        "a" + kReplacement},
+      // Where iconv or Windows' code pages differ from the standard's tables.
+      {"koi8-u keeps koi8-r's box drawing", "\x93\xAE", "text/plain; charset=koi8-u",
+       "\u2320\u045E"},
+      {"macintosh increment and Apple logo", "\xC6\xF0", "text/plain; charset=macintosh",
+       "\u2206\uF8FF"},
+      {"windows-1255 0xCA", "\xCA\x81", "text/plain; charset=windows-1255", "\u05BA\u0081"},
+      {"iso-8859-8 macron and direction marks", "\xAF\xFD\xFE", "text/plain; charset=iso-8859-8",
+       "\u00AF\u200E\u200F"},
+      {"iso-8859-7 quotes and euro", "\xA1\xA2\xA4\xAE", "text/plain; charset=iso-8859-7",
+       "\u2018\u2019\u20AC" + kReplacement},
+      {"windows-1258 accent stays a combining mark", "a\xEC\x81",
+       "text/plain; charset=windows-1258", "a\u0301\u0081"},
       {"multi-byte legacy encoding", "\x82\xA0", "text/plain; charset=shift_jis", "\xE3\x81\x82"},
       {"multi-byte sequence cut short at the end", "a\x82", "text/plain; charset=shift_jis",
        "a" + kReplacement},
@@ -134,13 +150,24 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
   return std::string_view(*text);
 }
 
+// Wine lacks some code pages that Windows has (GB18030): such a case cannot be checked there.
+bool converter_missing(const DecodeCase& c) {
+  if (!c.content_type) return false;
+  std::optional<std::string> charset = charset_parameter(*c.content_type);
+  const Encoding* encoding = charset ? encoding_for_label(*charset) : nullptr;
+  return encoding != nullptr && encoding->scheme == Scheme::kLegacy &&
+         encoding->code_page == 54936 && !legacy_decoder_available(*encoding);
+}
+
 TEST_P(DecodeBodyTest, DecodesBorrowedBody) {
   const DecodeCase& c = GetParam();
+  if (converter_missing(c)) GTEST_SKIP() << "no converter for this encoding here";
   EXPECT_EQ(decode_body(c.body, view(c.content_type)), c.expected);
 }
 
 TEST_P(DecodeBodyTest, DecodesOwnedBodyTheSameWay) {
   const DecodeCase& c = GetParam();
+  if (converter_missing(c)) GTEST_SKIP() << "no converter for this encoding here";
   EXPECT_EQ(decode_owned_body(c.body, view(c.content_type)), c.expected);
 }
 

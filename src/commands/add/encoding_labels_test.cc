@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/add/decode.h"
+#include "commands/add/legacy_decoder.h"
 
 namespace quarn {
 namespace {
@@ -21,7 +22,23 @@ struct EncodingRow {
   std::vector<const char*> labels;
   std::string bytes;
   std::string text;
+  // What Windows gives where its code page lacks part of the standard's table.
+  const char* windows_text = nullptr;
 };
+
+std::string expected_text(const EncodingRow& row) {
+#ifdef _WIN32
+  if (row.windows_text != nullptr) return row.windows_text;
+#endif
+  return row.text;
+}
+
+// Wine lacks the code pages of GB18030 and ISO-2022-JP that Windows has; there those
+// encodings fall back to UTF-8, and their samples cannot be checked.
+bool missing_here(const Encoding& encoding) {
+  const bool wine_gap = encoding.code_page == 54936 || encoding.code_page == 50221;
+  return encoding.scheme == Scheme::kLegacy && wine_gap && !legacy_decoder_available(encoding);
+}
 
 std::vector<EncodingRow> encoding_table() {
   return {
@@ -110,8 +127,12 @@ std::vector<EncodingRow> encoding_table() {
        "\xB0\xA1",
        "啊"},
       {"gb18030", {"gb18030"}, "\x81\x30\x81\x30\xB0\xA1", "\xC2\x80啊"},
-      // The second character comes from the HKSCS extension.
-      {"Big5", {"big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"}, "\xB0\xA1\x88\x40", "陛㇀"},
+      // The second character comes from the HKSCS extension, which code page 950 lacks.
+      {"Big5",
+       {"big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"},
+       "\xB0\xA1\x88\x40",
+       "陛㇀",
+       "陛\xEF\xBF\xBD@"},
       {"EUC-JP", {"cseucpkdfmtjapanese", "euc-jp", "x-euc-jp"}, "\xB0\xA1\x8E\xB1", "亜ｱ"},
       {"ISO-2022-JP", {"csiso2022jp", "iso-2022-jp"}, "\x1B$B0!\x1B(B", "亜"},
       // The second character comes from Microsoft's extension.
@@ -151,7 +172,8 @@ std::string decoded_as(const std::string& bytes, const char* label) {
 // Encodings that one converter serves decode everything alike.
 bool same_decoder(const Encoding& a, const Encoding& b) {
   if (a.scheme != b.scheme) return false;
-  if (a.scheme != Scheme::kIconv) return true;
+  if (a.scheme == Scheme::kTable) return a.table == b.table;
+  if (a.scheme != Scheme::kLegacy) return true;
   return std::string(a.iconv_names[0]) == b.iconv_names[0];
 }
 
@@ -159,9 +181,11 @@ TEST(EncodingLabels, EveryLabelOfTheStandardNamesItsEncoding) {
   for (const EncodingRow& row : encoding_table()) {
     for (const char* label : row.labels) {
       SCOPED_TRACE(std::string(label) + " of " + row.name);
-      EXPECT_NE(encoding_for_label(label), nullptr);
-      EXPECT_EQ(encoding_for_label(label), encoding_for_label(row.labels.front()));
-      EXPECT_EQ(decoded_as(row.bytes, label), row.text);
+      const Encoding* encoding = encoding_for_label(label);
+      ASSERT_NE(encoding, nullptr);
+      EXPECT_EQ(encoding, encoding_for_label(row.labels.front()));
+      if (missing_here(*encoding)) continue;
+      EXPECT_EQ(decoded_as(row.bytes, label), expected_text(row));
     }
   }
 }
@@ -171,14 +195,15 @@ TEST(EncodingLabels, SamplesTellTheEncodingsApart) {
   for (const EncodingRow& row : table) {
     const Encoding* own = encoding_for_label(row.labels.front());
     ASSERT_NE(own, nullptr) << row.name;
+    if (missing_here(*own)) continue;
     if (own->scheme != Scheme::kUtf8) {
-      EXPECT_NE(decode_body(row.bytes, std::nullopt), row.text) << row.name;
+      EXPECT_NE(decode_body(row.bytes, std::nullopt), expected_text(row)) << row.name;
     }
     for (const EncodingRow& other : table) {
       const Encoding* neighbour = encoding_for_label(other.labels.front());
       ASSERT_NE(neighbour, nullptr) << other.name;
-      if (same_decoder(*own, *neighbour)) continue;
-      EXPECT_NE(decoded_as(row.bytes, other.labels.front()), row.text)
+      if (same_decoder(*own, *neighbour) || missing_here(*neighbour)) continue;
+      EXPECT_NE(decoded_as(row.bytes, other.labels.front()), expected_text(row))
           << row.name << " read as " << other.name;
     }
   }

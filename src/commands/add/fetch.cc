@@ -1,80 +1,24 @@
 #include "commands/add/fetch.h"
 
-#include <memory>
-
-#include "commands/add/curl_library.h"
 #include "commands/add/decode.h"
 #include "commands/add/html_page.h"
-#include "commands/add/transfer.h"
+#include "commands/add/http_get.h"
 
 namespace quarn {
-namespace {
-
-struct EasyCleanup {
-  const CurlApi* api;
-  void operator()(CURL* handle) const { api->easy_cleanup(handle); }
-};
-struct UrlCleanup {
-  const CurlApi* api;
-  void operator()(CURLU* url) const { api->url_cleanup(url); }
-};
-
-Result<std::string> perform_get(const CurlApi& api, const std::string& url,
-                                const FetchLimits& limits) {
-  if (url.find('\0') != std::string::npos) return fail("Registry URL contains a NUL byte");
-  // The URL must parse on its own, as an absolute URL: no scheme is guessed for it.
-  std::unique_ptr<CURLU, UrlCleanup> parsed(api.url(), UrlCleanup{&api});
-  if (!parsed) return fail("Out of memory");
-  if (CURLUcode code = api.url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
-      code != CURLUE_OK) {
-    return fail("Invalid URL '" + url + "' (URL error " + std::to_string(code) + ")");
-  }
-  char error_text[CURL_ERROR_SIZE] = "";  // outlives the handle that writes it
-  std::unique_ptr<CURL, EasyCleanup> handle(api.easy_init(), EasyCleanup{&api});
-  if (!handle) return fail("Failed to create an HTTP client");
-
-  CURL* easy = handle.get();
-  Transfer transfer(api, easy, limits);
-  api.easy_setopt(easy, CURLOPT_CURLU, parsed.get());
-  api.easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
-  api.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  api.easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-  // Plain HTTP and HTTPS only, also for redirects. The library is loaded at run time and
-  // may be older than these headers: when it does not know the named form, the bit-mask
-  // form that every version knows sets the same limit.
-  const long web_protocols = CURLPROTO_HTTP | CURLPROTO_HTTPS;
-#if CURL_AT_LEAST_VERSION(7, 85, 0)
-  if (api.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
-      api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK)
-#endif
-  {
-    if (api.easy_setopt(easy, CURLOPT_PROTOCOLS, web_protocols) != CURLE_OK ||
-        api.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, web_protocols) != CURLE_OK) {
-      return fail("The HTTP library cannot limit requests to HTTP and HTTPS");
-    }
-  }
-  transfer.attach();
-
-  // A body cut short (a declared length not reached, a reset connection, an unfinished
-  // chunked body) is an error here, so a partial body is never returned.
-  if (CURLcode code = api.easy_perform(easy); code != CURLE_OK) {
-    return fail(transfer.failure(code, error_text));
-  }
-  if (!transfer.succeeded()) return fail(kStatusFailure);
-  std::string text = decode_owned_body(transfer.take_body(), transfer.content_type());
-  if (is_html_page(text, transfer.content_type())) return fail(kHtmlPageFailure);
-  return text;
-}
-
-}  // namespace
 
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
                                             const FetchLimits& limits) {
   if (!config.registry_url) return fail("No registry URL configured");
   const std::string url = *config.registry_url + "/ui/" + name + ".tsx";
-  Result<const CurlApi*> api = http_library();
-  if (!api) return fail(std::move(api.error()));
-  return perform_get(**api, url, limits);
+  // The HTTP clients take the URL as a C string: a NUL would cut it short.
+  if (url.find('\0') != std::string::npos) return fail("Registry URL contains a NUL byte");
+  Result<HttpResponse> response = http_get(url, limits);
+  if (!response) return fail(std::move(response.error()));
+  std::string text = decode_owned_body(std::move(response->body), response->content_type);
+  // A host that answers every path with its own page (a single-page app, a captive portal)
+  // has no such component.
+  if (is_html_page(text, response->content_type)) return fail(kHtmlPageFailure);
+  return text;
 }
 
 }  // namespace quarn

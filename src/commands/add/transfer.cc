@@ -8,10 +8,6 @@
 namespace quarn {
 namespace {
 
-bool is_success(long status) {
-  return status >= 200 && status <= 299;
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          equals_ignoring_case(text.substr(0, prefix.size()), prefix);
@@ -53,7 +49,7 @@ long Transfer::status() const {
 }
 
 bool Transfer::succeeded() const {
-  return is_success(status());
+  return is_success_status(status());
 }
 
 curl_off_t Transfer::declared_length() const {

@@ -7,11 +7,10 @@
 
 #include "commands/add/curl_library.h"
 #include "commands/add/fetch_limits.h"
+#include "commands/add/http_get.h"
 #include "utils/error.h"
 
 namespace quarn {
-
-inline constexpr const char* kStatusFailure = "Failed to fetch from registry";
 
 // One registry GET as libcurl's callbacks see it: the final response's Content-Type, the
 // body kept within its cap, and the clock of silence. A callback that ends the transfer

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+// How a request reaches its host when the environment has a say, read as curl reads it:
+// no_proxy (or NO_PROXY) first, then http_proxy for http URLs, https_proxy (or
+// HTTPS_PROXY) for https URLs, then all_proxy (or ALL_PROXY).
+struct ProxyRoute {
+  enum class Kind {
+    kSystem,  // the environment names no proxy for this URL: the system's setting decides
+    kDirect,  // no_proxy exempts the host
+    kProxy,   // through `proxy`, as the variable gives it
+  };
+  Kind kind = Kind::kSystem;
+  std::string proxy;
+};
+
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// `scheme` is "http" or "https"; `host` as the URL writes it (an IPv6 address without
+// brackets).
+ProxyRoute proxy_route(std::string_view scheme, std::string_view host,
+                       const EnvironmentLookup& lookup);
+
+// Whether a no_proxy list exempts `host`: "*" exempts every host; otherwise each entry
+// (separated by commas or spaces, a leading dot ignored) matches the host itself and the
+// names under it, and an IPv4 entry with a prefix length (127.0.0.0/8) the addresses in
+// it. Names are compared as written, ignoring case; nothing is resolved.
+bool no_proxy_exempts(std::string_view no_proxy, std::string_view host);
+
+// The process environment.
+std::optional<std::string> process_environment(const char* name);
+
+}  // namespace quarn

@@ -1,0 +1,84 @@
+#include "utils/subprocess.h"
+
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+extern char** environ;
+
+namespace quarn {
+namespace {
+
+// Owns a posix_spawnattr_t that gives the child default signal dispositions and an empty
+// signal mask: the parent ignores SIGPIPE, which npm must not inherit.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { init_error_ = posix_spawnattr_init(&attr_); }
+  ~SpawnAttributes() {
+    if (init_error_ == 0) posix_spawnattr_destroy(&attr_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  // 0 or the error number.
+  int configure() {
+    if (init_error_ != 0) return init_error_;
+    // Every signal, set bit by bit: glibc's sigfillset leaves out the two signals its
+    // threads use internally, and its posix_spawn then starts the child with exactly
+    // those two ignored.
+    sigset_t defaults;
+    std::memset(&defaults, 0xff, sizeof defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    sigset_t empty_mask;
+    sigemptyset(&empty_mask);
+    if (int error = posix_spawnattr_setsigdefault(&attr_, &defaults)) return error;
+    if (int error = posix_spawnattr_setsigmask(&attr_, &empty_mask)) return error;
+    return posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+
+  const posix_spawnattr_t* get() const { return &attr_; }
+
+ private:
+  posix_spawnattr_t attr_;
+  int init_error_ = 0;
+};
+
+// Waits for `child`; the raw wait status, or the error number as a negative value.
+int wait_for(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) == -1) {
+    if (errno != EINTR) return -errno;
+  }
+  return status;
+}
+
+}  // namespace
+
+Result<bool> run_program(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return fail(Error::from_os(ENOENT));
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const char* program = argv.front();
+
+  SpawnAttributes attributes;
+  if (int error = attributes.configure()) return fail(Error::from_os(error));
+  pid_t child = 0;
+  if (int error = posix_spawnp(&child, program, nullptr, attributes.get(), argv.data(), environ)) {
+    return fail(Error::from_os(error));
+  }
+
+  int status = wait_for(child);
+  if (status < 0) return fail(Error::from_os(-status));
+  // A program that could not be started was reported by posix_spawnp itself (glibc since
+  // 2.24, macOS, musl), so every exit status here, 127 included, is the program's own.
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace quarn

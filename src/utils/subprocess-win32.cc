@@ -1,0 +1,154 @@
+#include <windows.h>
+
+#include <cwctype>
+#include <optional>
+#include <string>
+
+#include "utils/command_line-win32.h"
+#include "utils/subprocess.h"
+#include "utils/wide-win32.h"
+
+namespace quarn {
+namespace {
+
+std::wstring environment_variable(const wchar_t* name) {
+  DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  value.resize(::GetEnvironmentVariableW(name, value.data(), size));
+  return value;
+}
+
+std::wstring lower(std::wstring text) {
+  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+bool is_file(const std::wstring& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// `name` as the search path finds it: each directory of PATH in order, trying the name
+// with each extension of PATHEXT (and as written when it has an extension of its own).
+// Unlike CreateProcessW's own search, neither the program's directory nor the current one
+// is searched first, so a project cannot plant its own npm.cmd.
+std::optional<std::wstring> find_program(const std::wstring& name) {
+  if (name.find_first_of(L"/\\:") != std::wstring::npos) {
+    return is_file(name) ? std::optional(name) : std::nullopt;
+  }
+  std::wstring extensions = environment_variable(L"PATHEXT");
+  if (extensions.empty()) extensions = L".COM;.EXE;.BAT;.CMD";
+  std::vector<std::wstring> suffixes;
+  if (name.find(L'.') != std::wstring::npos) suffixes.emplace_back();
+  for (std::size_t start = 0; start <= extensions.size();) {
+    std::size_t end = std::min(extensions.find(L';', start), extensions.size());
+    if (end > start) suffixes.push_back(extensions.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::wstring path = environment_variable(L"PATH");
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = std::min(path.find(L';', start), path.size());
+    std::wstring directory = path.substr(start, end - start);
+    start = end + 1;
+    if (directory.size() >= 2 && directory.front() == L'"' && directory.back() == L'"') {
+      directory = directory.substr(1, directory.size() - 2);
+    }
+    if (directory.empty()) continue;
+    if (directory.back() != L'\\' && directory.back() != L'/') directory += L'\\';
+    for (const auto& suffix : suffixes) {
+      std::wstring candidate = directory + name + suffix;
+      if (is_file(candidate)) return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_batch_file(const std::wstring& path) {
+  std::wstring name = lower(path);
+  return name.ends_with(L".cmd") || name.ends_with(L".bat");
+}
+
+std::wstring cmd_exe() {
+  std::wstring system(MAX_PATH, L'\0');
+  system.resize(::GetSystemDirectoryW(system.data(), MAX_PATH));
+  return system + L"\\cmd.exe";
+}
+
+// The standard handles, as inheritable copies for the child; closed when done.
+class InheritedStreams {
+ public:
+  InheritedStreams() {
+    const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 3; ++i) {
+      HANDLE handle = ::GetStdHandle(which[i]);
+      if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+          !::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &handles_[i], 0,
+                             TRUE, DUPLICATE_SAME_ACCESS)) {
+        handles_[i] = nullptr;
+      }
+    }
+  }
+  ~InheritedStreams() {
+    for (HANDLE handle : handles_) {
+      if (handle != nullptr) ::CloseHandle(handle);
+    }
+  }
+  InheritedStreams(const InheritedStreams&) = delete;
+  InheritedStreams& operator=(const InheritedStreams&) = delete;
+
+  void fill(STARTUPINFOW& startup) const {
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = handles_[0];
+    startup.hStdOutput = handles_[1];
+    startup.hStdError = handles_[2];
+  }
+
+ private:
+  HANDLE handles_[3] = {};
+};
+
+}  // namespace
+
+Result<bool> run_program(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return fail(Error::from_os(ERROR_FILE_NOT_FOUND));
+  std::vector<std::wstring> argv;
+  for (const auto& argument : arguments) argv.push_back(to_wide(argument));
+  std::optional<std::wstring> program = find_program(argv.front());
+  if (!program) return fail(Error::from_os(ERROR_FILE_NOT_FOUND));
+
+  std::wstring application = *program;
+  std::wstring line;
+  if (is_batch_file(*program)) {
+    application = cmd_exe();
+    std::vector<std::wstring> rest(argv.begin() + 1, argv.end());
+    std::optional<std::wstring> batch_line = batch_command_line(application, *program, rest);
+    if (!batch_line) return fail(Error::from_os(ERROR_BAD_ARGUMENTS));
+    line = std::move(*batch_line);
+  } else {
+    line = program_command_line(argv);
+  }
+
+  InheritedStreams streams;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  streams.fill(startup);
+  PROCESS_INFORMATION process = {};
+  if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process)) {
+    return fail(Error::last_os_error());
+  }
+  ::CloseHandle(process.hThread);
+  DWORD exit_code = 1;
+  Result<bool> outcome = true;
+  if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+      !::GetExitCodeProcess(process.hProcess, &exit_code)) {
+    outcome = fail(Error::last_os_error());
+  } else {
+    outcome = exit_code == 0;
+  }
+  ::CloseHandle(process.hProcess);
+  return outcome;
+}
+
+}  // namespace quarn

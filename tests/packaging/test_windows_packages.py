@@ -1,0 +1,89 @@
+"""What scripts/package.sh ships for Windows x64: the @quarn/win32-x64 npm tarball, listed by
+the quarn package, and the .zip of quarn.exe, its man page as text and the licence; the
+executable imports only system DLLs and runs under wine."""
+
+import glob
+import json
+import os
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "win"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+
+import check_imports  # noqa: E402
+from quarn_testing import unavailable  # noqa: E402
+
+PACKAGES = os.path.join(ROOT, "build", "packages")
+OBJDUMP = "x86_64-w64-mingw32-objdump"
+
+
+def only(pattern):
+    found = glob.glob(os.path.join(PACKAGES, pattern))
+    if len(found) != 1:
+        raise AssertionError("expected one %s in %s, found %s" % (pattern, PACKAGES, found))
+    return found[0]
+
+
+def tar_json(path, member):
+    with tarfile.open(path) as tar:
+        return json.load(tar.extractfile(member))
+
+
+class WindowsPackagesTest(unittest.TestCase):
+    def setUp(self):
+        if not glob.glob(os.path.join(PACKAGES, "*")):
+            raise unavailable("no packages in %s: run scripts/package.sh" % PACKAGES)
+        self.work = tempfile.TemporaryDirectory(prefix="quarn-win-package-")
+        self.addCleanup(self.work.cleanup)
+
+    def test_platform_package_carries_quarn_exe_for_win32_x64(self):
+        tarball = only("quarn-win32-x64-*.tgz")
+        manifest = tar_json(tarball, "package/package.json")
+        self.assertEqual(manifest["name"], "@quarn/win32-x64")
+        self.assertEqual((manifest["os"], manifest["cpu"]), (["win32"], ["x64"]))
+        with tarfile.open(tarball) as tar:
+            self.assertIn("package/bin/quarn.exe", tar.getnames())
+            tar.extract("package/bin/quarn.exe", self.work.name)
+        exe = os.path.join(self.work.name, "package", "bin", "quarn.exe")
+        dlls = check_imports.imported_dlls(OBJDUMP, exe)
+        self.assertIn("kernel32.dll", dlls)
+        self.assertEqual(check_imports.disallowed(dlls), [])
+
+        quarn = tar_json(only("quarn-[0-9]*.tgz"), "package/package.json")
+        self.assertEqual(quarn["optionalDependencies"].get("@quarn/win32-x64"), manifest["version"])
+
+    def test_zip_holds_the_executable_the_text_man_page_and_the_licence(self):
+        archive = only("quarn-*-win32-x64.zip")
+        top = os.path.basename(archive)[:-len(".zip")]
+        with zipfile.ZipFile(archive) as z:
+            names = sorted(z.namelist())
+            z.extractall(self.work.name)
+        licences = [n for n in ("LICENSE", "LICENSE.md", "LICENSE.txt", "COPYING")
+                    if os.path.exists(os.path.join(ROOT, n))]
+        files = [n for n in names if not n.endswith("/")]
+        self.assertEqual(files, sorted("%s/%s" % (top, n)
+                                       for n in ["quarn.exe", "quarn.txt", *licences[:1]]))
+        with open(os.path.join(self.work.name, top, "quarn.txt"), "rb") as f:
+            text = f.read()
+        self.assertIn(b"quarn add", text)
+        self.assertNotIn(b"\x08", text)  # no overstrike left from the terminal rendering
+        self.assertTrue(text.endswith(b"\r\n"))
+
+        exe = os.path.join(self.work.name, top, "quarn.exe")
+        self.assertEqual(check_imports.disallowed(check_imports.imported_dlls(OBJDUMP, exe)), [])
+        prefix = os.path.join(ROOT, "build", "win", "wineprefix")
+        ran = subprocess.run([os.path.join(ROOT, "scripts", "wine-run.sh"), prefix, exe, "--help"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+        self.assertEqual(ran.returncode, 0, ran.stderr)
+        self.assertIn(b"Initialize Quarn in your project", ran.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
