@@ -9,6 +9,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, clean_env, free_port,  # noqa: E402
                            template)
+from other_user_testing import NOBODY, as_nobody, reachable_copy, reachable_dir  # noqa: E402
 
 INIT_REST = ("🚀 Initializing Quarn...\nℹ Quarn is already initialized.\n"
              "✔ Created lib/utils.ts\n✔ Created app/globals.css (Quarn Design Tokens)\n"
@@ -50,10 +51,6 @@ BROKEN = [
 ]
 
 
-# Runs the rest of its command line as user and group 65534 (nobody): root reads any file.
-DROP_ROOT = ("import os, sys; os.setgroups([]); os.setgid(65534); os.setuid(65534); "
-             "os.execvp(sys.argv[1], sys.argv[1:])")
-NOBODY = 65534
 
 
 def warning(reason):
@@ -79,14 +76,19 @@ class ConfigWarningTest(ProjectTestCase):
                                        ("add", ADD_REST, "components/quarn/card.tsx")):
             with self.subTest(command=command):
                 self.setUp()
+                # Root reads any file: the unreadable case runs as nobody, who must reach the
+                # program and the project even from a clone in a private directory.
+                as_other_user = unprivileged and os.geteuid() == 0
+                if as_other_user:
+                    self.dir = reachable_dir(self)
                 make()
                 args = ["init"] if command == "init" else ["add", "card"]
-                prefix = []
-                if unprivileged and os.geteuid() == 0:
+                program, prefix = QUARN, []
+                if as_other_user:
                     for path in (self.dir, self.path("quarn.json")):
                         os.chown(path, NOBODY, NOBODY)
-                    prefix = [sys.executable, "-c", DROP_ROOT]
-                result = subprocess.run(prefix + [QUARN, *args], cwd=self.dir, env=self.env,
+                    program, prefix = reachable_copy(self, QUARN), as_nobody()
+                result = subprocess.run(prefix + [program, *args], cwd=self.dir, env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, timeout=60)
                 self.assertEqual(result.returncode, 0, result.stderr)
