@@ -11,6 +11,7 @@
 #include "commands/add/proxy_environment.h"
 #include "commands/add/redirect_location.h"
 #include "commands/add/winhttp_support.h"
+#include "utils/wide-win32.h"
 
 namespace quarn {
 namespace {
@@ -142,7 +143,7 @@ std::optional<std::string> location(HINTERNET request) {
     return std::nullopt;
   }
   value.resize(size / sizeof(wchar_t));
-  return utf8_from_wide(value);
+  return to_utf8(value);
 }
 
 bool is_redirect(DWORD status) {

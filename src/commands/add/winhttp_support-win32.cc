@@ -2,27 +2,10 @@
 
 #include <memory>
 
+#include "utils/wide-win32.h"
+
 namespace quarn {
 namespace {
-
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
-  return narrow;
-}
 
 struct Parts {
   URL_COMPONENTS components{};
@@ -46,12 +29,8 @@ Parts crack(const std::wstring& wide) {
 
 }  // namespace
 
-std::string utf8_from_wide(std::wstring_view text) {
-  return narrow(text);
-}
-
 Result<CrackedUrl> crack_web_url(const std::string& url) {
-  const std::wstring wide = widen(url);
+  const std::wstring wide = to_wide(url);
   Parts parts = crack(wide);
   const URL_COMPONENTS& c = parts.components;
   if (!parts.ok || (c.nScheme != INTERNET_SCHEME_HTTP && c.nScheme != INTERNET_SCHEME_HTTPS) ||
@@ -61,7 +40,7 @@ Result<CrackedUrl> crack_web_url(const std::string& url) {
   CrackedUrl cracked;
   cracked.https = c.nScheme == INTERNET_SCHEME_HTTPS;
   cracked.host_name.assign(c.lpszHostName, c.dwHostNameLength);
-  cracked.host = narrow(cracked.host_name);
+  cracked.host = to_utf8(cracked.host_name);
   if (cracked.host.size() >= 2 && cracked.host.front() == '[' && cracked.host.back() == ']') {
     cracked.host = cracked.host.substr(1, cracked.host.size() - 2);
   }
@@ -75,7 +54,7 @@ Result<CrackedUrl> crack_web_url(const std::string& url) {
 Result<std::wstring> winhttp_proxy_name(const std::string& proxy_url) {
   // As curl reads the variable: no scheme means HTTP, no port means 1080.
   const bool has_scheme = proxy_url.find("://") != std::string::npos;
-  std::wstring wide = widen(has_scheme ? proxy_url : "http://" + proxy_url);
+  std::wstring wide = to_wide(has_scheme ? proxy_url : "http://" + proxy_url);
   const bool has_port = [&] {
     std::wstring_view rest(wide);
     rest.remove_prefix(rest.find(L"://") + 3);
@@ -150,7 +129,7 @@ std::string winhttp_error_text(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD length =
       FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length > 0 ? narrow(std::wstring_view(buffer, length)) : "WinHTTP error";
+  std::string text = length > 0 ? to_utf8(std::wstring_view(buffer, length)) : "WinHTTP error";
   LocalFree(buffer);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();

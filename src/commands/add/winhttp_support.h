@@ -36,8 +36,6 @@ HINTERNET open_system_proxy_session();
 // user's credentials; the limits.
 void configure_request(HINTERNET request, const CrackedUrl& url, const FetchLimits& limits);
 
-std::string utf8_from_wide(std::wstring_view text);
-
 // A header value as its bytes: WinHTTP widens each byte of a header to one character.
 std::string header_bytes(std::wstring_view value);
 
