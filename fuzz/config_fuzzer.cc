@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "config/quarn_config.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "commands/add/decode.h"
+#include "text/decode.h"
 #include "commands/add/html_page.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "main/style.h"
+#include "terminal/style.h"
 
 namespace quarn {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "utils/ascii.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace quarn {
 namespace {

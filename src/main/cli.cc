@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "utils/fs.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace quarn {
 namespace {

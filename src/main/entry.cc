@@ -5,10 +5,10 @@
 #include <variant>
 
 #include "commands/add/add.h"
-#include "commands/add/http_get.h"
+#include "net/http_get.h"
 #include "commands/init/init.h"
 #include "main/cli.h"
-#include "main/console.h"
+#include "terminal/console.h"
 #include "main/error_report.h"
 
 namespace quarn {

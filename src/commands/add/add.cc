@@ -5,14 +5,14 @@
 
 #include "assets/asset.h"
 #include "commands/add/component_table.h"
-#include "commands/add/fetch.h"
+#include "commands/add/registry.h"
 #include "commands/config_warning.h"
 #include "config/project.h"
 #include "config/quarn_config.h"
-#include "main/style.h"
+#include "terminal/style.h"
 #include "utils/fs.h"
-#include "utils/installer.h"
-#include "utils/utf8.h"
+#include "commands/installer.h"
+#include "text/utf8.h"
 
 namespace quarn::add {
 namespace {

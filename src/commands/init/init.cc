@@ -12,9 +12,9 @@
 #include "config/layout.h"
 #include "config/project.h"
 #include "config/quarn_config.h"
-#include "main/style.h"
+#include "terminal/style.h"
 #include "utils/fs.h"
-#include "utils/utf8.h"
+#include "text/utf8.h"
 
 namespace quarn::init {
 namespace {

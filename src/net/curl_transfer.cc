@@ -1,0 +1,156 @@
+#include "net/curl_transfer.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "utils/ascii.h"
+
+namespace quarn {
+namespace {
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         equals_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view trim_header_value(std::string_view value) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
+  while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
+  return value;
+}
+
+}  // namespace
+
+void Transfer::attach() {
+  api_.easy_setopt(handle_, CURLOPT_HEADERFUNCTION, on_header);
+  api_.easy_setopt(handle_, CURLOPT_HEADERDATA, this);
+  api_.easy_setopt(handle_, CURLOPT_WRITEFUNCTION, on_body);
+  api_.easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+  // libcurl's own defaults would wait for ever. Every library with the URL API (7.62)
+  // knows these options.
+  api_.easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(limits_.connect_timeout.count()));
+  api_.easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+  api_.easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, on_progress);
+  api_.easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
+#if CURL_AT_LEAST_VERSION(7, 80, 0)
+  if (api_.easy_setopt(handle_, CURLOPT_PREREQFUNCTION, on_connection_ready) == CURLE_OK &&
+      api_.easy_setopt(handle_, CURLOPT_PREREQDATA, this) == CURLE_OK) {
+    connection_ready_ = false;
+  }
+#endif
+}
+
+long Transfer::status() const {
+  long status = 0;
+  api_.easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+bool Transfer::succeeded() const {
+  return is_success_status(status());
+}
+
+curl_off_t Transfer::declared_length() const {
+  curl_off_t length = -1;
+  api_.easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  return length;
+}
+
+Error Transfer::failure(CURLcode code, const char* error_text) const {
+  if (status_refused_) return Error(kStatusFailure);
+  if (too_large_) {
+    return Error("Registry response larger than " + std::to_string(limits_.max_body_bytes) +
+                 " bytes");
+  }
+  if (stalled_) {
+    return Error("Registry sent nothing for " + std::to_string(limits_.stall_timeout.count()) +
+                 " ms");
+  }
+  std::string reason = error_text[0] != '\0' ? error_text : api_.easy_strerror(code);
+  if (code == CURLE_OPERATION_TIMEDOUT) {  // the only time-out handed to libcurl
+    return Error("No connection to the registry within " +
+                 std::to_string(limits_.connect_timeout.count()) + " ms: " + reason);
+  }
+  return Error(std::move(reason));
+}
+
+// Every response of the exchange (redirects, a proxy's CONNECT) begins with its status
+// line, so only the final response's Content-Type survives.
+size_t Transfer::on_header(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  transfer.last_heard_ = Clock::now();
+  std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    transfer.content_type_.reset();
+  } else if (!transfer.content_type_ && starts_with_ignoring_case(line, "content-type:")) {
+    transfer.content_type_ = std::string(trim_header_value(line.substr(13)));
+  } else if (trim_header_value(line).empty() && transfer.succeeded() &&
+             transfer.declared_length() >
+                 static_cast<curl_off_t>(transfer.limits_.max_body_bytes)) {
+    // The end of a head that declares too long a body: none of it is read.
+    transfer.too_large_ = true;
+    return 0;
+  }
+  return size * count;
+}
+
+// Appends a piece unless it would pass the cap.
+bool Transfer::keep(const char* data, size_t size) {
+  if (size > limits_.max_body_bytes - body_.size()) {
+    too_large_ = true;
+    return false;
+  }
+  body_.append(data, size);
+  return true;
+}
+
+// The body of a refused status is never kept: its first piece ends the transfer.
+size_t Transfer::on_body(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  transfer.last_heard_ = Clock::now();
+  try {
+    if (!transfer.body_started_) {
+      transfer.body_started_ = true;
+      if (!transfer.succeeded()) {
+        transfer.status_refused_ = true;
+        return 0;
+      }
+      // Room for the whole body at once, so it is never copied while it grows: the
+      // declared length (the head was checked against the cap), else the cap itself.
+      // The system maps the pages of so large a block only as they are written, so an
+      // unused reservation costs address space, not memory. Growing step by step would
+      // cost more: the steps freed on the way stay resident in the heap.
+      const std::size_t cap = transfer.limits_.max_body_bytes;
+      const curl_off_t length = transfer.declared_length();
+      transfer.body_.reserve(length > 0 ? std::min(static_cast<std::size_t>(length), cap) : cap);
+    }
+    if (!transfer.keep(data, size * count)) return 0;
+  } catch (const std::exception&) {  // out of memory: a failed transfer
+    return 0;
+  }
+  return size * count;
+}
+
+// Called about once a second while nothing arrives, and more often while data flows.
+int Transfer::on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.connection_ready_ &&
+      Clock::now() - transfer.last_heard_ >= transfer.limits_.stall_timeout) {
+    transfer.stalled_ = true;
+    return 1;
+  }
+  return 0;
+}
+
+// The connection (any proxy tunnel and TLS included) is ready and the request is about to
+// go out: from here on, silence counts.
+int Transfer::on_connection_ready(void* user, char*, char*, int, int) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  transfer.connection_ready_ = true;
+  transfer.last_heard_ = Clock::now();
+  return 0;  // CURL_PREREQFUNC_OK
+}
+
+}  // namespace quarn

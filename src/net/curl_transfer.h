@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/curl_library.h"
+#include "net/http_limits.h"
+#include "net/http_get.h"
+#include "utils/error.h"
+
+namespace quarn {
+
+// One registry GET as libcurl's callbacks see it: the final response's Content-Type, the
+// body kept within its cap, and the clock of silence. A callback that ends the transfer
+// records why, for failure().
+class Transfer {
+ public:
+  Transfer(const CurlApi& api, CURL* handle, const FetchLimits& limits)
+      : api_(api), handle_(handle), limits_(limits) {}
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  // Installs the callbacks and the connect time-out on the handle.
+  void attach();
+
+  // Whether the latest response's status is in the 2xx range.
+  bool succeeded() const;
+  std::optional<std::string_view> content_type() const { return content_type_; }
+  std::string take_body() { return std::move(body_); }
+  // Why easy_perform failed with `code` and libcurl's `error_text`.
+  Error failure(CURLcode code, const char* error_text) const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  static size_t on_header(char* data, size_t size, size_t count, void* user);
+  static size_t on_body(char* data, size_t size, size_t count, void* user);
+  static int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  static int on_connection_ready(void* user, char*, char*, int, int);
+
+  long status() const;  // of the latest response
+  curl_off_t declared_length() const;
+  bool keep(const char* data, size_t size);
+
+  const CurlApi& api_;
+  CURL* handle_;
+  const FetchLimits& limits_;
+  std::optional<std::string> content_type_;
+  std::string body_;
+  bool body_started_ = false;
+  // Before the connection is ready, the connect time-out governs and silence is not
+  // counted. Without the connection-ready callback (libcurl before 7.80), silence counts
+  // from the start.
+  bool connection_ready_ = true;
+  Clock::time_point last_heard_ = Clock::now();
+  // Why a callback ended the transfer, if one did.
+  bool status_refused_ = false;
+  bool too_large_ = false;
+  bool stalled_ = false;
+};
+
+}  // namespace quarn
