@@ -13,8 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "text/decode.h"
 #include "commands/add/html_page.h"
+#include "net/media_type.h"
+#include "text/decode.h"
 #include "text/utf8.h"
 
 namespace {
@@ -40,9 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string_view body = input;
 
-  const std::string text = quarn::decode_body(body, content_type);
+  std::optional<std::string> charset;
+  if (content_type) charset = quarn::charset_parameter(*content_type);
+  const std::string text = quarn::decode_body(body, charset);
   require(quarn::is_valid_utf8(text), "the decoded text is not UTF-8");
-  require(quarn::decode_owned_body(std::string(body), content_type) == text,
+  require(quarn::decode_owned_body(std::string(body), charset) == text,
           "decode_owned_body and decode_body disagree");
 
   if (!content_type && quarn::is_valid_utf8(body)) {

@@ -9,9 +9,9 @@ namespace quarn {
 QuarnConfig load_config_or_warn() {
   LoadedConfig loaded = QuarnConfig::load_checked();
   if (loaded.problem) {
-    print_line(
-        paint(colored("⚠ quarn.json is not valid (" + *loaded.problem + "): using the defaults.",
-                      Color::kYellow)));
+    print_line(paint(colored(std::string("⚠ ") + kConfigFileName + " is not valid (" +
+                                 *loaded.problem + "): using the defaults.",
+                             Color::kYellow)));
   }
   return std::move(loaded.config);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Every JSON text quarn reads goes through here, so that the JSON library is compiled in one
-// source file only.
+// Every JSON text quarn reads goes through here, so that the JSON library stays inside
+// src/config: config_json.cc, package_json.cc.
 
 #include <optional>
 #include <string>

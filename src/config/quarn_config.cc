@@ -12,11 +12,6 @@
 #endif
 
 namespace quarn {
-namespace {
-
-constexpr const char* kConfigFile = "quarn.json";
-
-}  // namespace
 
 QuarnConfig QuarnConfig::defaults() {
   return {"lib/utils.ts", "components/quarn",
@@ -31,11 +26,11 @@ LoadedConfig QuarnConfig::load_checked() {
   auto refused = [](std::string problem) { return LoadedConfig{defaults(), std::move(problem)}; };
   // Looked at before it is opened: reading a FIFO would wait for a writer forever.
   std::error_code error;
-  const auto type = std::filesystem::status(kConfigFile, error).type();
+  const auto type = std::filesystem::status(kConfigFileName, error).type();
   if (type == std::filesystem::file_type::not_found) return {defaults(), std::nullopt};
   if (error) return refused(Error::from_os(error.value()).message);
   if (type != std::filesystem::file_type::regular) return refused("not a regular file");
-  Result<std::string> text = read_file(kConfigFile);
+  Result<std::string> text = read_file(kConfigFileName);
   if (!text) return refused(text.error().message);
   auto record = read(*text);
   if (!record) return refused(std::move(record.error()));
@@ -43,7 +38,7 @@ LoadedConfig QuarnConfig::load_checked() {
 }
 
 Status QuarnConfig::save() const {
-  return write_file_atomically(kConfigFile, serialize());
+  return write_file_atomically(kConfigFileName, serialize());
 }
 
 tl::expected<QuarnConfig, std::string> QuarnConfig::read(std::string_view text) {

@@ -10,6 +10,9 @@ namespace quarn {
 
 struct LoadedConfig;
 
+// The project's configuration file, always in the working directory.
+inline constexpr const char* kConfigFileName = "quarn.json";
+
 // The project settings kept in quarn.json in the working directory.
 struct QuarnConfig {
   std::string style_dir;                    // path of the class-name helper module

@@ -9,7 +9,7 @@
 
 namespace quarn {
 
-// The libcurl entry points the registry fetch uses. They are resolved at run time on the
+// The libcurl entry points the HTTP client uses. They are resolved at run time on the
 // first request, so that a process that makes none never loads libcurl and its many
 // dependencies.
 struct CurlApi {

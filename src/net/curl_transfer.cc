@@ -13,16 +13,9 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
          equals_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
 
-std::string_view trim_header_value(std::string_view value) {
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!value.empty() && is_space(value.front())) value.remove_prefix(1);
-  while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
-  return value;
-}
-
 }  // namespace
 
-void Transfer::attach() {
+void CurlTransfer::attach() {
   api_.easy_setopt(handle_, CURLOPT_HEADERFUNCTION, on_header);
   api_.easy_setopt(handle_, CURLOPT_HEADERDATA, this);
   api_.easy_setopt(handle_, CURLOPT_WRITEFUNCTION, on_body);
@@ -42,35 +35,33 @@ void Transfer::attach() {
 #endif
 }
 
-long Transfer::status() const {
+long CurlTransfer::status() const {
   long status = 0;
   api_.easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 
-bool Transfer::succeeded() const {
+bool CurlTransfer::succeeded() const {
   return is_success_status(status());
 }
 
-curl_off_t Transfer::declared_length() const {
+curl_off_t CurlTransfer::declared_length() const {
   curl_off_t length = -1;
   api_.easy_getinfo(handle_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   return length;
 }
 
-Error Transfer::failure(CURLcode code, const char* error_text) const {
-  if (status_refused_) return Error(kStatusFailure);
+Error CurlTransfer::failure(CURLcode code, const char* error_text) const {
   if (too_large_) {
-    return Error("Registry response larger than " + std::to_string(limits_.max_body_bytes) +
-                 " bytes");
+    return Error("HTTP response larger than " + std::to_string(limits_.max_body_bytes) + " bytes");
   }
   if (stalled_) {
-    return Error("Registry sent nothing for " + std::to_string(limits_.stall_timeout.count()) +
+    return Error("The server sent nothing for " + std::to_string(limits_.stall_timeout.count()) +
                  " ms");
   }
   std::string reason = error_text[0] != '\0' ? error_text : api_.easy_strerror(code);
   if (code == CURLE_OPERATION_TIMEDOUT) {  // the only time-out handed to libcurl
-    return Error("No connection to the registry within " +
+    return Error("No connection to the server within " +
                  std::to_string(limits_.connect_timeout.count()) + " ms: " + reason);
   }
   return Error(std::move(reason));
@@ -78,15 +69,15 @@ Error Transfer::failure(CURLcode code, const char* error_text) const {
 
 // Every response of the exchange (redirects, a proxy's CONNECT) begins with its status
 // line, so only the final response's Content-Type survives.
-size_t Transfer::on_header(char* data, size_t size, size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
+size_t CurlTransfer::on_header(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<CurlTransfer*>(user);
   transfer.last_heard_ = Clock::now();
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     transfer.content_type_.reset();
   } else if (!transfer.content_type_ && starts_with_ignoring_case(line, "content-type:")) {
-    transfer.content_type_ = std::string(trim_header_value(line.substr(13)));
-  } else if (trim_header_value(line).empty() && transfer.succeeded() &&
+    transfer.content_type_ = std::string(trim_ascii_whitespace(line.substr(13)));
+  } else if (trim_ascii_whitespace(line).empty() && transfer.succeeded() &&
              transfer.declared_length() >
                  static_cast<curl_off_t>(transfer.limits_.max_body_bytes)) {
     // The end of a head that declares too long a body: none of it is read.
@@ -97,7 +88,7 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* user) {
 }
 
 // Appends a piece unless it would pass the cap.
-bool Transfer::keep(const char* data, size_t size) {
+bool CurlTransfer::keep(const char* data, size_t size) {
   if (size > limits_.max_body_bytes - body_.size()) {
     too_large_ = true;
     return false;
@@ -107,14 +98,14 @@ bool Transfer::keep(const char* data, size_t size) {
 }
 
 // The body of a refused status is never kept: its first piece ends the transfer.
-size_t Transfer::on_body(char* data, size_t size, size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
+size_t CurlTransfer::on_body(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<CurlTransfer*>(user);
   transfer.last_heard_ = Clock::now();
   try {
     if (!transfer.body_started_) {
       transfer.body_started_ = true;
       if (!transfer.succeeded()) {
-        transfer.status_refused_ = true;
+        transfer.body_refused_ = true;
         return 0;
       }
       // Room for the whole body at once, so it is never copied while it grows: the
@@ -134,8 +125,8 @@ size_t Transfer::on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 // Called about once a second while nothing arrives, and more often while data flows.
-int Transfer::on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& transfer = *static_cast<Transfer*>(user);
+int CurlTransfer::on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<CurlTransfer*>(user);
   if (transfer.connection_ready_ &&
       Clock::now() - transfer.last_heard_ >= transfer.limits_.stall_timeout) {
     transfer.stalled_ = true;
@@ -146,8 +137,8 @@ int Transfer::on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_o
 
 // The connection (any proxy tunnel and TLS included) is ready and the request is about to
 // go out: from here on, silence counts.
-int Transfer::on_connection_ready(void* user, char*, char*, int, int) {
-  auto& transfer = *static_cast<Transfer*>(user);
+int CurlTransfer::on_connection_ready(void* user, char*, char*, int, int) {
+  auto& transfer = *static_cast<CurlTransfer*>(user);
   transfer.connection_ready_ = true;
   transfer.last_heard_ = Clock::now();
   return 0;  // CURL_PREREQFUNC_OK

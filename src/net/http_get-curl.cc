@@ -19,7 +19,7 @@ struct UrlCleanup {
 };
 
 Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
-                                 const FetchLimits& limits) {
+                                 const HttpLimits& limits) {
   // The URL must parse on its own, as an absolute URL: no scheme is guessed for it.
   std::unique_ptr<CURLU, UrlCleanup> parsed(api.url(), UrlCleanup{&api});
   if (!parsed) return fail("Out of memory");
@@ -32,7 +32,7 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
   if (!handle) return fail("Failed to create an HTTP client");
 
   CURL* easy = handle.get();
-  Transfer transfer(api, easy, limits);
+  CurlTransfer transfer(api, easy, limits);
   api.easy_setopt(easy, CURLOPT_CURLU, parsed.get());
   api.easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
   api.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -55,11 +55,12 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
 
   // A body cut short (a declared length not reached, a reset connection, an unfinished
   // chunked body) is an error here, so a partial body is never returned.
-  if (CURLcode code = api.easy_perform(easy); code != CURLE_OK) {
+  if (CURLcode code = api.easy_perform(easy); code != CURLE_OK && !transfer.body_refused()) {
     return fail(transfer.failure(code, error_text));
   }
-  if (!transfer.succeeded()) return fail(kStatusFailure);
   HttpResponse response;
+  response.status = transfer.status();
+  if (!transfer.succeeded()) return response;
   if (std::optional<std::string_view> type = transfer.content_type()) {
     response.content_type = std::string(*type);
   }
@@ -69,7 +70,7 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
 
 }  // namespace
 
-Result<HttpResponse> http_get(const std::string& url, const FetchLimits& limits) {
+Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits) {
   Result<const CurlApi*> api = http_library();
   if (!api) return fail(std::move(api.error()));
   return perform_get(**api, url, limits);

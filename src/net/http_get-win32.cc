@@ -34,7 +34,7 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWOR
 }
 
 struct Failure {
-  const FetchLimits& limits;
+  const HttpLimits& limits;
   const Progress& progress;
 
   Error operator()() const {
@@ -42,19 +42,19 @@ struct Failure {
     // Some WinHTTP builds pass on the socket's own time-out code.
     if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) {
       if (!progress.request_sent) {
-        return Error("No connection to the registry within " +
+        return Error("No connection to the server within " +
                      std::to_string(limits.connect_timeout.count()) +
                      " ms: " + winhttp_error_text(code));
       }
-      return Error("Registry sent nothing for " + std::to_string(limits.stall_timeout.count()) +
+      return Error("The server sent nothing for " + std::to_string(limits.stall_timeout.count()) +
                    " ms");
     }
     return Error(winhttp_error_text(code));
   }
 };
 
-Error too_large(const FetchLimits& limits) {
-  return Error("Registry response larger than " + std::to_string(limits.max_body_bytes) + " bytes");
+Error too_large(const HttpLimits& limits) {
+  return Error("HTTP response larger than " + std::to_string(limits.max_body_bytes) + " bytes");
 }
 
 // The session, with the proxy that the environment names for this URL, else the system's.
@@ -105,8 +105,7 @@ std::optional<unsigned long long> content_length(HINTERNET request) {
   return length;
 }
 
-Result<std::string> read_body(HINTERNET request, const FetchLimits& limits,
-                              const Failure& failure) {
+Result<std::string> read_body(HINTERNET request, const HttpLimits& limits, const Failure& failure) {
   const std::optional<unsigned long long> declared = content_length(request);
   if (declared && *declared > limits.max_body_bytes) return fail(too_large(limits));
   std::string body;
@@ -126,7 +125,7 @@ Result<std::string> read_body(HINTERNET request, const FetchLimits& limits,
   }
   // WinHTTP ends a body quietly when the connection closes before the declared length.
   if (declared && body.size() != *declared) {
-    return fail("Registry response ended after " + std::to_string(body.size()) + " of " +
+    return fail("HTTP response ended after " + std::to_string(body.size()) + " of " +
                 std::to_string(*declared) + " bytes");
   }
   return body;
@@ -158,7 +157,7 @@ struct Exchange {
   DWORD status = 0;
 };
 
-Result<Exchange> exchange(const std::string& url, const FetchLimits& limits, Progress& progress,
+Result<Exchange> exchange(const std::string& url, const HttpLimits& limits, Progress& progress,
                           const Failure& failure) {
   Result<CrackedUrl> cracked = crack_web_url(url);
   if (!cracked) return fail(std::move(cracked.error()));
@@ -198,7 +197,7 @@ constexpr int kMaxRedirects = 10;
 
 }  // namespace
 
-Result<HttpResponse> http_get(const std::string& url, const FetchLimits& limits) {
+Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits) {
   Progress progress;
   Failure failure{limits, progress};
   std::string current = url;
@@ -216,8 +215,9 @@ Result<HttpResponse> http_get(const std::string& url, const FetchLimits& limits)
       current = std::move(*next);
       continue;
     }
-    if (!is_success_status(static_cast<long>(done->status))) return fail(kStatusFailure);
     HttpResponse response;
+    response.status = static_cast<long>(done->status);
+    if (!is_success_status(response.status)) return response;
     response.content_type = content_type(done->request.get());
     Result<std::string> body = read_body(done->request.get(), limits, failure);
     if (!body) return fail(std::move(body.error()));

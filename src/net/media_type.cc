@@ -86,4 +86,9 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
   return charset;
 }
 
+bool has_media_type(std::string_view content_type, std::string_view type) {
+  return equals_ignoring_case(trim_ascii_whitespace(content_type.substr(0, content_type.find(';'))),
+                              type);
+}
+
 }  // namespace quarn

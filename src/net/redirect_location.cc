@@ -25,12 +25,7 @@ std::string_view scheme_of(std::string_view url) {
 }  // namespace
 
 Result<std::string> redirect_target(std::string_view base, std::string_view location) {
-  while (!location.empty() && (location.front() == ' ' || location.front() == '\t')) {
-    location.remove_prefix(1);
-  }
-  while (!location.empty() && (location.back() == ' ' || location.back() == '\t')) {
-    location.remove_suffix(1);
-  }
+  location = trim_ascii_whitespace(location);
   if (location.empty()) return fail("Redirect without a target");
   if (std::string_view scheme = scheme_of(location); !scheme.empty()) {
     if (!equals_ignoring_case(scheme, "http") && !equals_ignoring_case(scheme, "https")) {

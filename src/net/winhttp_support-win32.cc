@@ -97,7 +97,7 @@ HINTERNET open_system_proxy_session() {
   return session;
 }
 
-void configure_request(HINTERNET request, const CrackedUrl&, const FetchLimits& limits) {
+void configure_request(HINTERNET request, const CrackedUrl&, const HttpLimits& limits) {
   DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
   // TLS 1.2 and later, as curl asks for.

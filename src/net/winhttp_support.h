@@ -34,7 +34,7 @@ HINTERNET open_system_proxy_session();
 
 // No redirects (the caller follows them), no cookies and no automatic logon with the
 // user's credentials; the limits.
-void configure_request(HINTERNET request, const CrackedUrl& url, const FetchLimits& limits);
+void configure_request(HINTERNET request, const CrackedUrl& url, const HttpLimits& limits);
 
 // A header value as its bytes: WinHTTP widens each byte of a header to one character.
 std::string header_bytes(std::wstring_view value);

@@ -4,13 +4,10 @@
 
 #include "text/encoding_labels.h"
 #include "text/legacy_decoder.h"
-#include "net/media_type.h"
 #include "text/utf8.h"
 
 namespace quarn {
 namespace {
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 // One U+FFFD for each maximal subpart of an ill-formed sequence, as browsers decode.
 std::string decode_utf8(std::string_view in) {
@@ -117,14 +114,12 @@ struct Choice {
   std::size_t mark_length;  // the byte-order mark to drop
 };
 
-Choice choose_encoding(std::string_view body, std::optional<std::string_view> content_type) {
+Choice choose_encoding(std::string_view body, std::optional<std::string_view> charset_label) {
   if (body.starts_with("\xEF\xBB\xBF")) return {{Scheme::kUtf8}, 3};
   if (body.starts_with("\xFF\xFE")) return {{Scheme::kUtf16Le}, 2};
   if (body.starts_with("\xFE\xFF")) return {{Scheme::kUtf16Be}, 2};
-  if (content_type) {
-    if (std::optional<std::string> charset = charset_parameter(*content_type)) {
-      if (const Encoding* named = encoding_for_label(*charset)) return {*named, 0};
-    }
+  if (charset_label) {
+    if (const Encoding* named = encoding_for_label(*charset_label)) return {*named, 0};
   }
   return {{Scheme::kUtf8}, 0};
 }
@@ -154,13 +149,13 @@ std::string decode_as(std::string_view text, const Encoding& encoding) {
 
 }  // namespace
 
-std::string decode_body(std::string_view body, std::optional<std::string_view> content_type) {
-  Choice choice = choose_encoding(body, content_type);
+std::string decode_body(std::string_view body, std::optional<std::string_view> charset_label) {
+  Choice choice = choose_encoding(body, charset_label);
   return decode_as(body.substr(choice.mark_length), choice.encoding);
 }
 
-std::string decode_owned_body(std::string body, std::optional<std::string_view> content_type) {
-  Choice choice = choose_encoding(body, content_type);
+std::string decode_owned_body(std::string body, std::optional<std::string_view> charset_label) {
+  Choice choice = choose_encoding(body, charset_label);
   std::string_view text = std::string_view(body).substr(choice.mark_length);
   if (choice.encoding.scheme == Scheme::kUtf8 && is_valid_utf8(text)) {
     body.erase(0, choice.mark_length);

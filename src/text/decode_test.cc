@@ -10,7 +10,6 @@
 
 #include "text/encoding_labels.h"
 #include "text/legacy_decoder.h"
-#include "net/media_type.h"
 
 namespace quarn {
 namespace {
@@ -18,7 +17,7 @@ namespace {
 struct DecodeCase {
   const char* description;
   std::string body;
-  std::optional<std::string> content_type;
+  std::optional<std::string> charset_label;
   std::string expected;
 };
 
@@ -29,7 +28,7 @@ std::vector<DecodeCase> decode_cases() {
   return {
       {"plain UTF-8 is unchanged", "export const a = \"\xC3\xA9\";", std::nullopt,
        "export const a = \"\xC3\xA9\";"},
-      {"empty body", "", "text/plain; charset=utf-16le", ""},
+      {"empty body", "", "utf-16le", ""},
       {"UTF-8 byte-order mark removed",
        "\xEF\xBB\xBF"
        "abc",
@@ -59,64 +58,36 @@ std::vector<DecodeCase> decode_cases() {
       {"windows-1252 charset",
        "a\x80"
        "b\xE9",
-       "text/plain; charset=windows-1252", "a" + kEuro + "b\xC3\xA9"},
-      {"windows-1252 unassigned byte is its C1 control", "\x81\x9D",
-       "text/plain; charset=windows-1252", "\xC2\x81\xC2\x9D"},
-      {"latin1 means windows-1252", "\x80", "text/plain; charset=latin1", kEuro},
-      {"iso-8859-1 means windows-1252", "\x80", "text/plain;charset=iso-8859-1", kEuro},
-      {"us-ascii means windows-1252", "\x80", "text/plain; charset=us-ascii", kEuro},
-      {"quoted charset, label case ignored", "\x80", "text/plain; charset=\"Windows-1252\"", kEuro},
-      {"parameter name case ignored, spaces around label", "\x80",
-       "TEXT/PLAIN ; Charset=\" cp1252 \"", kEuro},
-      {"charset after another parameter", "\x80", "text/plain; format=flowed; charset=cp1252",
-       kEuro},
-      {"first charset parameter wins", "\x80", "text/plain; charset=cp1252; charset=utf-8", kEuro},
-      {"empty parameter before the charset skipped", "\x80", "text/plain;;charset=windows-1252",
-       kEuro},
-      {"blank parameter before the charset skipped", "\x80", "text/plain; ; charset=windows-1252",
-       kEuro},
-      {"iconv-served single-byte encoding", "\xC0", "text/plain; charset=koi8-r", "\xD1\x8E"},
-      {"unassigned byte of a single-byte encoding", "a\xA5", "text/plain; charset=iso-8859-3",
-       "a" + kReplacement},
+       "windows-1252", "a" + kEuro + "b\xC3\xA9"},
+      {"windows-1252 unassigned byte is its C1 control", "\x81\x9D", "windows-1252",
+       "\xC2\x81\xC2\x9D"},
+      {"latin1 means windows-1252", "\x80", "latin1", kEuro},
+      {"iso-8859-1 means windows-1252", "\x80", "iso-8859-1", kEuro},
+      {"us-ascii means windows-1252", "\x80", "us-ascii", kEuro},
+      {"iconv-served single-byte encoding", "\xC0", "koi8-r", "\xD1\x8E"},
+      {"unassigned byte of a single-byte encoding", "a\xA5", "iso-8859-3", "a" + kReplacement},
       // Where iconv or Windows' code pages differ from the standard's tables.
-      {"koi8-u keeps koi8-r's box drawing", "\x93\xAE", "text/plain; charset=koi8-u",
-       "\u2320\u045E"},
-      {"macintosh increment and Apple logo", "\xC6\xF0", "text/plain; charset=macintosh",
-       "\u2206\uF8FF"},
-      {"windows-1255 0xCA", "\xCA\x81", "text/plain; charset=windows-1255", "\u05BA\u0081"},
-      {"iso-8859-8 macron and direction marks", "\xAF\xFD\xFE", "text/plain; charset=iso-8859-8",
-       "\u00AF\u200E\u200F"},
-      {"iso-8859-7 quotes and euro", "\xA1\xA2\xA4\xAE", "text/plain; charset=iso-8859-7",
+      {"koi8-u keeps koi8-r's box drawing", "\x93\xAE", "koi8-u", "\u2320\u045E"},
+      {"macintosh increment and Apple logo", "\xC6\xF0", "macintosh", "\u2206\uF8FF"},
+      {"windows-1255 0xCA", "\xCA\x81", "windows-1255", "\u05BA\u0081"},
+      {"iso-8859-8 macron and direction marks", "\xAF\xFD\xFE", "iso-8859-8", "\u00AF\u200E\u200F"},
+      {"iso-8859-7 quotes and euro", "\xA1\xA2\xA4\xAE", "iso-8859-7",
        "\u2018\u2019\u20AC" + kReplacement},
-      {"windows-1258 accent stays a combining mark", "a\xEC\x81",
-       "text/plain; charset=windows-1258", "a\u0301\u0081"},
-      {"multi-byte legacy encoding", "\x82\xA0", "text/plain; charset=shift_jis", "\xE3\x81\x82"},
-      {"multi-byte sequence cut short at the end", "a\x82", "text/plain; charset=shift_jis",
-       "a" + kReplacement},
-      {"GBK decoded as gb18030", "\x81\x30\x81\x30", "text/plain; charset=gbk", "\xC2\x80"},
-      {"UTF-16LE named by charset", std::string("a\0b\0", 4), "text/plain; charset=utf-16", "ab"},
-      {"UTF-16BE named by charset", std::string("\0a", 2), "text/plain; charset=utf-16be", "a"},
-      {"replacement encoding", "anything", "text/plain; charset=iso-2022-kr", kReplacement},
-      {"x-user-defined", "a\x80\xFF", "text/plain; charset=x-user-defined",
-       "a\xEF\x9E\x80\xEF\x9F\xBF"},
-      {"unknown charset falls back to UTF-8", "\xE2\x82\xAC", "text/plain; charset=klingon", kEuro},
-      {"no charset parameter means UTF-8", "\xE2\x82\xAC", "text/plain", kEuro},
-      {"non-visible-ASCII header ignored", "\xE2\x82\xAC",
-       "text/plain; charset=windows-1252; title=\xC3\xA9", kEuro},
-      {"control character in header ignored", "\xE2\x82\xAC",
-       "text/plain;\x01 charset=windows-1252", kEuro},
-      {"header that is not a media type ignored", "\xE2\x82\xAC", "charset=windows-1252", kEuro},
-      {"malformed parameter spoils the header", "\xE2\x82\xAC",
-       "text/plain; charset=windows-1252; broken", kEuro},
-      {"unterminated quoted charset ignored", "\xE2\x82\xAC", "text/plain; charset=\"windows-1252",
-       kEuro},
-      {"UTF-8 mark wins over charset", "\xEF\xBB\xBF\xE2\x82\xAC",
-       "text/plain; charset=windows-1252", kEuro},
+      {"windows-1258 accent stays a combining mark", "a\xEC\x81", "windows-1258", "a\u0301\u0081"},
+      {"multi-byte legacy encoding", "\x82\xA0", "shift_jis", "\xE3\x81\x82"},
+      {"multi-byte sequence cut short at the end", "a\x82", "shift_jis", "a" + kReplacement},
+      {"GBK decoded as gb18030", "\x81\x30\x81\x30", "gbk", "\xC2\x80"},
+      {"UTF-16LE named by charset", std::string("a\0b\0", 4), "utf-16", "ab"},
+      {"UTF-16BE named by charset", std::string("\0a", 2), "utf-16be", "a"},
+      {"replacement encoding", "anything", "iso-2022-kr", kReplacement},
+      {"x-user-defined", "a\x80\xFF", "x-user-defined", "a\xEF\x9E\x80\xEF\x9F\xBF"},
+      {"unknown charset falls back to UTF-8", "\xE2\x82\xAC", "klingon", kEuro},
+      {"UTF-8 mark wins over charset", "\xEF\xBB\xBF\xE2\x82\xAC", "windows-1252", kEuro},
       {"UTF-16LE mark wins over charset",
        std::string("\xFF\xFE"
                    "a\0",
                    4),
-       "text/plain; charset=windows-1252", "a"},
+       "windows-1252", "a"},
       {"malformed UTF-8: stray continuation bytes",
        "a\x80\xBF"
        "b",
@@ -152,9 +123,7 @@ std::optional<std::string_view> view(const std::optional<std::string>& text) {
 
 // Wine lacks some code pages that Windows has (GB18030): such a case cannot be checked there.
 bool converter_missing(const DecodeCase& c) {
-  if (!c.content_type) return false;
-  std::optional<std::string> charset = charset_parameter(*c.content_type);
-  const Encoding* encoding = charset ? encoding_for_label(*charset) : nullptr;
+  const Encoding* encoding = c.charset_label ? encoding_for_label(*c.charset_label) : nullptr;
   return encoding != nullptr && encoding->scheme == Scheme::kLegacy &&
          encoding->code_page == 54936 && !legacy_decoder_available(*encoding);
 }
@@ -162,13 +131,13 @@ bool converter_missing(const DecodeCase& c) {
 TEST_P(DecodeBodyTest, DecodesBorrowedBody) {
   const DecodeCase& c = GetParam();
   if (converter_missing(c)) GTEST_SKIP() << "no converter for this encoding here";
-  EXPECT_EQ(decode_body(c.body, view(c.content_type)), c.expected);
+  EXPECT_EQ(decode_body(c.body, view(c.charset_label)), c.expected);
 }
 
 TEST_P(DecodeBodyTest, DecodesOwnedBodyTheSameWay) {
   const DecodeCase& c = GetParam();
   if (converter_missing(c)) GTEST_SKIP() << "no converter for this encoding here";
-  EXPECT_EQ(decode_owned_body(c.body, view(c.content_type)), c.expected);
+  EXPECT_EQ(decode_owned_body(c.body, view(c.charset_label)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecodeBodyTest, testing::ValuesIn(decode_cases()),
@@ -184,7 +153,7 @@ TEST(DecodeOwnedBody, KeepsTheBufferOfValidUtf8) {
   std::string body(1 << 20, 'x');
   body.insert(0, "\xEF\xBB\xBF");
   const char* buffer = body.data();
-  std::string text = decode_owned_body(std::move(body), "text/plain; charset=utf-8");
+  std::string text = decode_owned_body(std::move(body), "utf-8");
   EXPECT_EQ(text.size(), std::size_t{1} << 20);
   EXPECT_EQ(text.data(), buffer);
 }

@@ -96,15 +96,10 @@ const std::array<LabelledEncoding, 40>& labelled_encodings() {
   return table;
 }
 
-bool is_label_whitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
 }  // namespace
 
 const Encoding* encoding_for_label(std::string_view label) {
-  while (!label.empty() && is_label_whitespace(label.front())) label.remove_prefix(1);
-  while (!label.empty() && is_label_whitespace(label.back())) label.remove_suffix(1);
+  label = trim_ascii_whitespace(label);
   std::string wanted;
   for (char c : label) wanted += ascii_lower(c);
   for (const LabelledEncoding& entry : labelled_encodings()) {

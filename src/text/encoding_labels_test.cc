@@ -161,12 +161,9 @@ std::vector<EncodingRow> encoding_table() {
   };
 }
 
-// `bytes` served with `label` as the charset: a token where the label is one, else a
-// quoted string (a colon, as in iso_8859-2:1987, cannot stand in a token).
+// `bytes` decoded with `label` as the charset.
 std::string decoded_as(const std::string& bytes, const char* label) {
-  std::string value = label;
-  if (value.find(':') != std::string::npos) value = '"' + value + '"';
-  return decode_body(bytes, "text/plain; charset=" + value);
+  return decode_body(bytes, std::string_view(label));
 }
 
 // Encodings that one converter serves decode everything alike.

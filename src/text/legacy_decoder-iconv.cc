@@ -12,8 +12,6 @@
 namespace quarn {
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
 // What iconv_open returns on failure.
 iconv_t no_converter() {
   return reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));

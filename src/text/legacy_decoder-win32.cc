@@ -12,8 +12,6 @@
 namespace quarn {
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
 // GB18030 is the one code page with four-byte characters: a lead byte, then a digit.
 bool starts_four_byte_gb18030(std::string_view in) {
   return in.size() >= 2 && static_cast<unsigned char>(in[0]) >= 0x81 &&

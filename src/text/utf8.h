@@ -16,6 +16,9 @@ void append_utf8(char32_t code_point, std::string& out);
 // The length of the longest well-formed UTF-8 prefix of `text`: where the first bad byte is.
 std::size_t valid_utf8_prefix(std::string_view text);
 
+// U+FFFD REPLACEMENT CHARACTER, which decoding puts where input is malformed.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 // The error message for bytes that are not UTF-8.
 inline constexpr const char* kInvalidUtf8Message = "stream did not contain valid UTF-8";
 

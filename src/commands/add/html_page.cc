@@ -1,25 +1,10 @@
 #include "commands/add/html_page.h"
 
+#include "net/media_type.h"
 #include "utils/ascii.h"
 
 namespace quarn {
 namespace {
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trim_spaces(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool has_html_media_type(std::string_view content_type) {
-  std::string_view essence = trim_spaces(content_type.substr(0, content_type.find(';')));
-  return equals_ignoring_case(essence, "text/html") ||
-         equals_ignoring_case(essence, "application/xhtml+xml");
-}
 
 // `text` opens with `name` (any case) as a whole word: "<html>" and "<html lang=en>" do,
 // "<htmlish>" does not.
@@ -29,18 +14,21 @@ bool opens_with_tag(std::string_view text, std::string_view name) {
   }
   if (text.size() == name.size()) return true;
   const char next = text[name.size()];
-  return is_space(next) || next == '>' || next == '/';
+  return is_ascii_whitespace(next) || next == '>' || next == '/';
 }
 
 }  // namespace
 
 bool is_html_page(std::string_view text, std::optional<std::string_view> content_type) {
-  if (content_type && has_html_media_type(*content_type)) return true;
+  if (content_type && (has_media_type(*content_type, "text/html") ||
+                       has_media_type(*content_type, "application/xhtml+xml"))) {
+    return true;
+  }
   // The decoder drops a byte-order mark at the start of the body; one that a charset
   // label let through is still a mark, not content.
   constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
   if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_ascii_whitespace(text.front())) text.remove_prefix(1);
   return opens_with_tag(text, "<!doctype html") || opens_with_tag(text, "<html");
 }
 

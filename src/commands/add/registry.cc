@@ -1,20 +1,26 @@
 #include "commands/add/registry.h"
 
-#include "text/decode.h"
+#include <optional>
+
 #include "commands/add/html_page.h"
 #include "net/http_get.h"
+#include "net/media_type.h"
+#include "text/decode.h"
 
 namespace quarn {
 
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
-                                            const FetchLimits& limits) {
+                                            const HttpLimits& limits) {
   if (!config.registry_url) return fail("No registry URL configured");
   const std::string url = *config.registry_url + "/ui/" + name + ".tsx";
   // The HTTP clients take the URL as a C string: a NUL would cut it short.
   if (url.find('\0') != std::string::npos) return fail("Registry URL contains a NUL byte");
   Result<HttpResponse> response = http_get(url, limits);
   if (!response) return fail(std::move(response.error()));
-  std::string text = decode_owned_body(std::move(response->body), response->content_type);
+  if (!is_success_status(response->status)) return fail(kStatusFailure);
+  std::optional<std::string> charset;
+  if (response->content_type) charset = charset_parameter(*response->content_type);
+  std::string text = decode_owned_body(std::move(response->body), charset);
   // A host that answers every path with its own page (a single-page app, a captive portal)
   // has no such component.
   if (is_html_page(text, response->content_type)) return fail(kHtmlPageFailure);

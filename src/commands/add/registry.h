@@ -1,18 +1,29 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
-#include "net/http_limits.h"
 #include "config/quarn_config.h"
+#include "net/http_limits.h"
 #include "utils/error.h"
 
 namespace quarn {
+
+inline constexpr const char* kStatusFailure = "Failed to fetch from registry";
+
+// What a registry request may cost before it counts as failed and the add command falls
+// back to the embedded copy. Components are a few KB.
+inline constexpr HttpLimits kRegistryLimits{
+    .connect_timeout = std::chrono::seconds(10),
+    .stall_timeout = std::chrono::seconds(30),
+    .max_body_bytes = std::size_t{16} << 20,
+};
 
 // GETs "{registry_url}/ui/{name}.tsx" and returns the body decoded as text. Fails without
 // a configured registry, on any transfer failure, on a status outside 200-299 (without
 // reading the body), when the body breaks off, when a limit of `limits` is passed, and
 // when the answer is an HTML page (see is_html_page).
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
-                                            const FetchLimits& limits = kRegistryLimits);
+                                            const HttpLimits& limits = kRegistryLimits);
 
 }  // namespace quarn

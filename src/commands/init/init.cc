@@ -13,13 +13,12 @@
 #include "config/project.h"
 #include "config/quarn_config.h"
 #include "terminal/style.h"
-#include "utils/fs.h"
 #include "text/utf8.h"
+#include "utils/fs.h"
 
 namespace quarn::init {
 namespace {
 
-constexpr const char* kConfigFile = "quarn.json";
 constexpr const char* kStyleSheet = "app/globals.css";
 
 void print_created(std::string_view rest) {
@@ -41,7 +40,7 @@ Status write_with_directories(const std::string& target, std::string_view conten
 // `source_root` ("src/" or "") leads the paths of a configuration created here, so that
 // the helper lands where the project's `@/` alias points. The record created, if any.
 Result<std::optional<QuarnConfig>> ensure_config(const std::string& source_root) {
-  if (path_exists(kConfigFile)) {
+  if (path_exists(kConfigFileName)) {
     print_line(paint(colored("ℹ Quarn is already initialized.", Color::kYellow)));
     return std::nullopt;
   }
@@ -49,7 +48,7 @@ Result<std::optional<QuarnConfig>> ensure_config(const std::string& source_root)
   config.style_dir = source_root + config.style_dir;
   config.components_dir = source_root + config.components_dir;
   if (Status saved = config.save(); !saved) return fail(std::move(saved.error()));
-  print_created(" quarn.json");
+  print_created(std::string(" ") + kConfigFileName);
   return config;
 }
 

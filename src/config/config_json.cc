@@ -1,3 +1,4 @@
+// quarn.json: its reading rules, and a reason in a few words for a text that breaks one.
 #include "config/json_reader.h"
 
 #include <algorithm>
@@ -9,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "utils/ascii.h"
 #include "text/utf8.h"
+#include "utils/ascii.h"
 
 namespace quarn {
 namespace {
@@ -267,63 +268,6 @@ tl::expected<QuarnConfig, std::string> read_config_json(std::string_view text) {
     input = patched;
     patches.push_back(*std::move(number));
   }
-}
-
-std::optional<PackageManifest> read_package_json(std::string_view text) {
-  const Json document = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (!document.is_object()) return std::nullopt;  // a text that does not parse included
-  PackageManifest manifest;
-  if (auto field = document.find("packageManager"); field != document.end() && field->is_string()) {
-    manifest.package_manager = field->get<std::string>();
-  }
-  for (const char* section : {"dependencies", "devDependencies"}) {
-    auto packages = document.find(section);
-    if (packages == document.end() || !packages->is_object()) continue;
-    for (const auto& entry : packages->items()) manifest.declared.push_back(entry.key());
-  }
-  return manifest;
-}
-
-std::string json_quoted(std::string_view text) {
-  static constexpr char kHexDigits[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHexDigits[byte >> 4];
-          out += kHexDigits[byte & 0xF];
-        } else {
-          out += c;
-        }
-      }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 }  // namespace quarn
