@@ -165,8 +165,10 @@ class ManagerChoiceTest(ManagerTestCase):
                     result = self.run_in(".", "add", "theme-toggle", exit_status=status)
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(list(self.runs()), [manager])
+                    command = "  %s %s next-themes lucide-react" % (manager,
+                                                                    SUBCOMMAND[manager])
                     self.assertEqual(result.stdout.decode().splitlines()[2:],
-                                     [ANNOUNCE] + ([WARNING] if warned else []))
+                                     [ANNOUNCE] + ([WARNING, command] if warned else []))
 
     def test_a_manager_that_cannot_start_is_named_in_the_error(self):
         for manager, lockfile in (("pnpm", "pnpm-lock.yaml"), ("yarn", "yarn.lock"),
