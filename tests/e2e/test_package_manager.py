@@ -254,6 +254,23 @@ class InitNoticeTest(ManagerTestCase):
                          "ℹ src/lib/utils.ts needs clsx and tailwind-merge: run pnpm add clsx "
                          "tailwind-merge")
 
+    def test_a_kept_helper_gets_the_notice_only_when_it_lacks_cn(self):
+        kept = "ℹ lib/utils.ts already exists and was left untouched"
+        notice = ("ℹ lib/utils.ts needs clsx and tailwind-merge: run npm install clsx "
+                  "tailwind-merge\n")
+        cases = [
+            # (the project's lib/utils.ts, its line and what follows it)
+            ("export function cn(...c: string[]) { return c.join(' ') }\n", kept + ".\n"),
+            ("export const answer = 42\n",
+             kept + ": add quarn's cn helper to it (see the README).\n" + notice),
+        ]
+        for helper, lines in cases:
+            with self.subTest(helper=helper):
+                self.setUp()
+                self.make({"package.json": package_json(), "lib/utils.ts": helper})
+                self.assertEqual(self.init(), "🚀 Initializing Quarn...\n✔ Created quarn.json\n"
+                                 + lines + self.END)
+
     def test_notice_is_one_yellow_line(self):
         self.make({"package.json": package_json()})
         env = clean_env(PATH=self.bin, QUARN_TEST_RECORD=self.record, CLICOLOR_FORCE="1")
