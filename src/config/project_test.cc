@@ -1,55 +1,20 @@
 #include "config/project.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "config/project_testing.h"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh temporary directory per case, filled with files from a table.
-class ProjectTest : public testing::Test {
- protected:
-  void SetUp() override {
-    // A name no other run uses (mkdtemp is POSIX only).
-    std::random_device random;
-    do {
-      root_ = fs::temp_directory_path() / ("quarn-project-" + std::to_string(random()));
-    } while (!fs::create_directory(root_));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  void fresh() {
-    TearDown();
-    SetUp();
-  }
-
-  // Writes each {relative path: text}; a path ending in "/" is a directory.
-  void make(const std::map<std::string, std::string>& files) const {
-    for (const auto& [relative, text] : files) {
-      const fs::path path = root_ / relative;
-      fs::create_directories(relative.ends_with('/') ? path : path.parent_path());
-      if (!relative.ends_with('/')) std::ofstream(path, std::ios::binary) << text;
-    }
-  }
-
-  std::string at(const std::string& relative) const {
-    fs::create_directories(root_ / relative);
-    return (root_ / relative).string();
-  }
-
-  fs::path root_;
-};
+using testing_support::ProjectTest;
 
 std::string manifest_with_manager(const std::string& value) {
   return R"({"name": "app", "packageManager": ")" + value + R"("})";
