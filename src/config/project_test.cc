@@ -136,5 +136,48 @@ TEST_F(ProjectTest, DeclaredPackagesOfTheNearestManifest) {
   }
 }
 
+TEST_F(ProjectTest, ConfigAboveIsTheNearestFolderUpwardWithOne) {
+  using Found = std::optional<std::string>;
+  struct Case {
+    std::map<std::string, std::string> files;
+    std::string where;
+    Found expected;
+  };
+  const Case cases[] = {
+      {{}, ".", std::nullopt},
+      {{{"quarn.json", "{}"}}, ".", std::nullopt},
+      {{{"quarn.json", "{}"}, {"app/", ""}}, "app", Found("..")},
+      {{{"quarn.json", "{}"}, {"app/", ""}}, "app/", Found("..")},
+      {{{"quarn.json", "{}"}, {"a/b/", ""}}, "a/b", Found("../..")},
+      {{{"quarn.json", "{}"}, {"a/b/c/", ""}}, "a/b/c", Found("../../..")},
+      {{{"quarn.json", "{}"}, {"a/quarn.json", "{}"}, {"a/b/", ""}}, "a/b", Found("..")},
+      // One here is the one used, whatever the folders above hold.
+      {{{"quarn.json", "{}"}, {"a/quarn.json", "not json"}}, "a", std::nullopt},
+      // Anything by that name counts, as for `quarn init`.
+      {{{"quarn.json/", ""}, {"a/", ""}}, "a", Found("..")},
+      {{{"a/quarn.json/", ""}}, "a", std::nullopt},
+      {{{"a/b/", ""}}, "a/b", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    make(c.files);
+    std::string described = c.where + " in";
+    for (const auto& [path, text] : c.files) described += " [" + path + "]";
+    EXPECT_EQ(config_above(at(c.where)), c.expected) << described;
+  }
+}
+
+TEST_F(ProjectTest, ConfigAboveTheWorkingDirectory) {
+  make({{"quarn.json", "{}"}, {"apps/web/", ""}});
+  const fs::path before = fs::current_path();
+  fs::current_path(root_ / "apps" / "web");
+  const std::optional<std::string> found = config_above(".");
+  fs::current_path(root_);
+  const std::optional<std::string> at_root = config_above(".");
+  fs::current_path(before);
+  EXPECT_EQ(found, "../..");
+  EXPECT_EQ(at_root, std::nullopt);
+}
+
 }  // namespace
 }  // namespace quarn
