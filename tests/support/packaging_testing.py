@@ -86,6 +86,56 @@ def npm_tarball(package):
     return package_file(NPM_TARBALLS[package])
 
 
+def npm_tarballs():
+    """{package: tarball} of every npm package in build/packages: the ones NPM_TARBALLS
+    names, which must be there, and any other platform package made (@quarn/win32-x64 from
+    a Windows build, say)."""
+    tarballs = {package: npm_tarball(package) for package in NPM_TARBALLS}
+    suffix = "-%s.tgz" % project_version()
+    for name in sorted(os.listdir(PACKAGES_DIR)):
+        platform = name[len("quarn-"):-len(suffix)]
+        if name.startswith("quarn-") and name.endswith(suffix) and platform:
+            tarballs.setdefault("@quarn/" + platform, os.path.join(PACKAGES_DIR, name))
+    return tarballs
+
+
+def read_member(archive_path, member):
+    """The bytes of one file of a .tar.gz/.tgz."""
+    with tarfile.open(archive_path) as archive:
+        with archive.extractfile(member) as f:
+            return f.read()
+
+
+def licence():
+    """(copyright holder, permission text) of the repository's LICENSE: the holder as its
+    "Copyright (c)" line names it, the text being every line after that one."""
+    with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:
+        text = f.read()
+    match = re.search(r"^Copyright \(c\) (.+)\n\n", text, re.M)
+    if match is None:
+        raise AssertionError("LICENSE has no \"Copyright (c)\" line")
+    return match.group(1), text[match.end():]
+
+
+def deb822_paragraphs(text):
+    """The paragraphs of a Debian control-style file as dicts {field: value}; a value that
+    goes on over indented lines keeps them, one space of indent removed, after a newline."""
+    paragraphs = []
+    for block in re.split(r"\n\s*\n", text.strip("\n")):
+        fields = {}
+        name = None
+        for line in block.split("\n"):
+            if line.startswith((" ", "\t")) and name is not None:
+                fields[name] += "\n" + line[1:]
+            else:
+                name, colon, value = line.partition(":")
+                if not colon or name in fields:
+                    raise AssertionError("not a field: %r" % line)
+                fields[name] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
 def extract_member(archive_path, member, destination):
     """Writes one file of a .tar.gz/.tgz to `destination`, keeping its mode; returns the path."""
     with tarfile.open(archive_path) as archive:
@@ -145,17 +195,10 @@ class NpmSandbox:
         self.server.__exit__(*exc)
 
     def platform_tarballs(self):
-        """{package: tarball} of every platform package in build/packages: the ones
-        NPM_TARBALLS names, which must be there, and any other one made (quarn lists them
+        """{package: tarball} of every platform package in build/packages (quarn lists them
         all, and a manager must resolve each)."""
-        tarballs = {package: npm_tarball(package) for package in NPM_TARBALLS
-                    if package != "quarn"}
-        suffix = "-%s.tgz" % project_version()
-        for name in sorted(os.listdir(PACKAGES_DIR)):
-            platform = name[len("quarn-"):-len(suffix)]
-            if name.startswith("quarn-") and name.endswith(suffix) and platform:
-                tarballs.setdefault("@quarn/" + platform, os.path.join(PACKAGES_DIR, name))
-        return tarballs
+        return {package: tarball for package, tarball in npm_tarballs().items()
+                if package != "quarn"}
 
     def install(self, name, *npm_args, env=None):
         """A new project `name` with quarn installed by npm from its tarball, npm given
