@@ -6,6 +6,9 @@
 # quarn package knows both names).
 # Each run starts from empty directories, so nothing stale is packed.
 
+if(NOT EXISTS "${LICENSE}")
+  message(FATAL_ERROR "-DLICENSE names no file: \"${LICENSE}\"")
+endif()
 set(PROJECT_VERSION "${VERSION}")
 set(main "${STAGE_DIR}/quarn")
 set(NPM_PACKAGE_NAME "@quarn/${OS}-${CPU}")
