@@ -13,6 +13,8 @@
 #include <windows.h>
 
 #include <iostream>
+
+#include "utils/wide-win32.h"
 #else
 #include <signal.h>
 #include <stdlib.h>
@@ -108,6 +110,57 @@ TEST(RunProgram, CmdMetacharactersInArgumentsStayArguments) {
     EXPECT_EQ(line.find("expanded"), std::string::npos) << line;
     EXPECT_NE(line.find("%QUARN_SECRET%"), std::string::npos) << line;
   }
+}
+
+// A stand-in npm.cmd that hands its arguments (%*) on to record_args.exe beside it, which
+// records them as the C runtime of node.exe splits them.
+void write_relaying_stand_in(const TemporaryDirectory& dir) {
+  ASSERT_TRUE(::CopyFileW(to_wide(QUARN_RECORD_ARGS_EXE).c_str(),
+                          (dir.wide() + L"\\record_args.exe").c_str(), FALSE));
+  ASSERT_TRUE(write_file_atomically(dir.path() + "\\npm.cmd",
+                                    "@echo off\r\n\"%~dp0record_args.exe\" %*\r\n"));
+}
+
+std::vector<std::string> relayed(const TemporaryDirectory& dir) {
+  const std::string text = read_file(dir.path() + "\\args.bin").value_or("(not run)");
+  std::vector<std::string> arguments;
+  for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
+       start = end + 1) {
+    arguments.push_back(text.substr(start, end - start));
+  }
+  return arguments;
+}
+
+// The working directory set to `directory` for the life of the object.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::wstring& directory) {
+    wchar_t saved[MAX_PATH];
+    saved_.assign(saved, ::GetCurrentDirectoryW(MAX_PATH, saved));
+    ::SetCurrentDirectoryW(directory.c_str());
+  }
+  ~WorkingDirectory() { ::SetCurrentDirectoryW(saved_.c_str()); }
+
+ private:
+  std::wstring saved_;
+};
+
+// A quote inside an argument must not end cmd.exe's quoting, or the & after it would start a
+// command of its own (here one writing f into the working directory).
+TEST(RunProgram, ABatchFileRunsNothingElseAndPassesEachArgumentOnWhole) {
+  TemporaryDirectory dir;
+  SearchPath path(dir.wide());
+  write_relaying_stand_in(dir);
+  WorkingDirectory here(dir.wide());
+  const std::vector<std::string> arguments = {
+      "install", "a\"&echo pwned>f&\"", "say \"hi\" & bye", "x|y>z", "\"", "dir\\", "", "^(x)"};
+  std::vector<std::string> argv = {"npm"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  Result<bool> ran = run_program(argv);
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_TRUE(*ran);
+  EXPECT_FALSE(path_exists(dir.path() + "\\f"));
+  EXPECT_EQ(relayed(dir), arguments);
 }
 
 TEST(RunProgram, AProgramThatIsNotOnThePathCannotStart) {
