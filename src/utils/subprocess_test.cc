@@ -29,6 +29,18 @@ namespace {
 
 using testing_support::TemporaryDirectory;
 
+// The arguments a stand-in program received, as it wrote them to args.bin beside itself:
+// each ended by a NUL byte.
+std::vector<std::string> received_arguments(const TemporaryDirectory& dir) {
+  const std::string text = read_file(dir.path() + "/args.bin").value_or("");
+  std::vector<std::string> arguments;
+  for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
+       start = end + 1) {
+    arguments.push_back(text.substr(start, end - start));
+  }
+  return arguments;
+}
+
 #ifdef _WIN32
 
 // PATH set to `directory` (and the system directory, for cmd.exe's own needs) for the
@@ -121,16 +133,6 @@ void write_relaying_stand_in(const TemporaryDirectory& dir) {
                                     "@echo off\r\n\"%~dp0record_args.exe\" %*\r\n"));
 }
 
-std::vector<std::string> relayed(const TemporaryDirectory& dir) {
-  const std::string text = read_file(dir.path() + "\\args.bin").value_or("(not run)");
-  std::vector<std::string> arguments;
-  for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
-       start = end + 1) {
-    arguments.push_back(text.substr(start, end - start));
-  }
-  return arguments;
-}
-
 // The working directory set to `directory` for the life of the object.
 class WorkingDirectory {
  public:
@@ -160,7 +162,7 @@ TEST(RunProgram, ABatchFileRunsNothingElseAndPassesEachArgumentOnWhole) {
   ASSERT_TRUE(ran) << ran.error().message;
   EXPECT_TRUE(*ran);
   EXPECT_FALSE(path_exists(dir.path() + "\\f"));
-  EXPECT_EQ(relayed(dir), arguments);
+  EXPECT_EQ(received_arguments(dir), arguments);
 }
 
 TEST(RunProgram, AProgramThatIsNotOnThePathCannotStart) {
@@ -224,22 +226,11 @@ void write_script(const TemporaryDirectory& dir, const std::string& name, const 
   ASSERT_EQ(::chmod(file.c_str(), 0755), 0);
 }
 
-// The arguments the stand-in received, one per NUL-ended field of args beside it.
-std::vector<std::string> recorded(const TemporaryDirectory& dir) {
-  const std::string text = read_file(dir.path() + "/args").value_or("(not run)");
-  std::vector<std::string> arguments;
-  for (std::size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos;
-       start = end + 1) {
-    arguments.push_back(text.substr(start, end - start));
-  }
-  return arguments;
-}
-
 // No shell of quarn's between: each argument arrives as one, whatever it holds.
 TEST(RunProgram, RunsAProgramFromThePathWithItsArgumentsUntouched) {
   TemporaryDirectory dir;
   SearchPath path(dir.path(), true);
-  write_script(dir, "npm", "printf '%s\\0' \"$@\" > \"${0%/*}/args\"");
+  write_script(dir, "npm", "printf '%s\\0' \"$@\" > \"${0%/*}/args.bin\"");
   // A shell would expand some and run the touch command in one.
   const std::vector<std::string> arguments = {"install",
                                               "@radix-ui/react-slot",
@@ -257,8 +248,8 @@ TEST(RunProgram, RunsAProgramFromThePathWithItsArgumentsUntouched) {
   Result<bool> ran = run_program(argv);
   ASSERT_TRUE(ran) << ran.error().message;
   EXPECT_TRUE(*ran);
-  EXPECT_EQ(recorded(dir), arguments);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"args", "npm"}));
+  EXPECT_EQ(received_arguments(dir), arguments);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"args.bin", "npm"}));
 }
 
 TEST(RunProgram, OnlyAnExitWithStatusZeroIsSuccess) {
