@@ -3,11 +3,18 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/project_testing.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "utils/fifo_testing.h"
+#endif
 
 namespace quarn {
 namespace {
@@ -74,6 +81,35 @@ TEST_F(ProjectTest, PackageManagerFromTheFieldThenTheNearestLockfileThenNpm) {
     EXPECT_EQ(find_package_manager(at(c.where)), c.expected) << described;
   }
 }
+
+// One directory holding two kinds of lockfile: the one first in this list names the manager.
+TEST_F(ProjectTest, OfTwoLockfilesInOneDirectoryTheOneRankedHigherWins) {
+  using enum PackageManager;
+  const std::pair<const char*, PackageManager> ranked[] = {
+      {"pnpm-lock.yaml", kPnpm}, {"yarn.lock", kYarn},        {"bun.lock", kBun},
+      {"bun.lockb", kBun},       {"package-lock.json", kNpm}, {"npm-shrinkwrap.json", kNpm},
+  };
+  for (std::size_t higher = 0; higher < std::size(ranked); ++higher) {
+    for (std::size_t lower = higher + 1; lower < std::size(ranked); ++lower) {
+      fresh();
+      make({{ranked[higher].first, ""}, {ranked[lower].first, ""}});
+      EXPECT_EQ(find_package_manager(at(".")), ranked[higher].second)
+          << ranked[higher].first << " beside " << ranked[lower].first;
+    }
+  }
+}
+
+#ifndef _WIN32
+// Reading a FIFO would wait for a writer that never comes: it counts as no readable file.
+TEST_F(ProjectTest, AFifoInThePlaceOfPackageJsonIsNotRead) {
+  make({{"yarn.lock", ""}});
+  const std::string manifest = (root_ / "package.json").string();
+  ASSERT_EQ(mkfifo(manifest.c_str(), 0644), 0);
+  testing_support::FifoWatchdog watchdog(manifest);
+  EXPECT_EQ(find_package_manager(at(".")), PackageManager::kYarn);
+  EXPECT_EQ(declared_packages(at(".")), std::nullopt);
+}
+#endif
 
 TEST_F(ProjectTest, PackageManagerSearchStartsAtARelativeDirectory) {
   make({{"apps/web/package.json", "{}"}, {"yarn.lock", ""}});

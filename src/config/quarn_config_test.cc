@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "utils/fifo_testing.h"
 #include "utils/unprivileged_testing.h"
 
 namespace quarn {
@@ -385,7 +387,10 @@ TEST_F(QuarnConfigFileTest, LoadCheckedNamesWhyAnExistingFileIsNotUsed) {
     std::error_code ignored;
     std::filesystem::remove_all("quarn.json", ignored);
     c.make();
+    std::optional<testing_support::FifoWatchdog> watchdog;
+    if (std::filesystem::is_fifo("quarn.json")) watchdog.emplace("quarn.json");
     const LoadedConfig loaded = QuarnConfig::load_checked();
+    watchdog.reset();
     EXPECT_EQ(loaded.problem, c.problem) << c.name;
     if (c.problem) {
       EXPECT_EQ(loaded.config, QuarnConfig::defaults()) << c.name;

@@ -6,7 +6,7 @@
 
 #include "terminal/console.h"
 #include "utils/fs.h"
-#include "utils/win32_testing.h"
+#include "utils/temporary_directory_testing.h"
 
 namespace quarn {
 namespace {

@@ -62,17 +62,17 @@ std::string decode_utf16(std::string_view in, bool big_endian) {
     auto first = static_cast<unsigned char>(in[i]), second = static_cast<unsigned char>(in[i + 1]);
     std::uint32_t unit = big_endian ? (first << 8 | second) : (second << 8 | first);
     if (pending_lead != 0) {
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        append_utf8(0x10000 + ((pending_lead - 0xD800) << 10) + (unit - 0xDC00), out);
+      if (is_low_surrogate(unit)) {
+        append_utf8(code_point_from_surrogates(pending_lead, unit), out);
         pending_lead = 0;
         continue;
       }
       out += kReplacementCharacter;
       pending_lead = 0;
     }
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (is_high_surrogate(unit)) {
       pending_lead = unit;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    } else if (is_low_surrogate(unit)) {
       out += kReplacementCharacter;
     } else {
       append_utf8(unit, out);

@@ -77,6 +77,9 @@ std::vector<DecodeCase> decode_cases() {
       {"multi-byte legacy encoding", "\x82\xA0", "shift_jis", "\xE3\x81\x82"},
       {"multi-byte sequence cut short at the end", "a\x82", "shift_jis", "a" + kReplacement},
       {"GBK decoded as gb18030", "\x81\x30\x81\x30", "gbk", "\xC2\x80"},
+      // Windows' converter gives a surrogate pair for it.
+      {"gb18030 four bytes for a character past U+FFFF", "\x94\x39\xFC\x36", "gb18030",
+       "\xF0\x9F\x98\x80"},
       {"UTF-16LE named by charset", std::string("a\0b\0", 4), "utf-16", "ab"},
       {"UTF-16BE named by charset", std::string("\0a", 2), "utf-16be", "a"},
       {"replacement encoding", "anything", "iso-2022-kr", kReplacement},

@@ -27,12 +27,10 @@ std::optional<char32_t> convert_one(unsigned code_page, std::string_view bytes) 
                                   static_cast<int>(bytes.size()), units.data(),
                                   static_cast<int>(units.size()));
   char32_t code_point = 0;
-  if (count == 1) {
+  if (count == 1 && !is_high_surrogate(units[0]) && !is_low_surrogate(units[0])) {
     code_point = units[0];
-    if (code_point >= 0xD800 && code_point <= 0xDFFF) return std::nullopt;
-  } else if (count == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 &&
-             units[1] <= 0xDFFF) {
-    code_point = 0x10000 + ((char32_t{units[0]} - 0xD800) << 10) + (units[1] - 0xDC00);
+  } else if (count == 2 && is_high_surrogate(units[0]) && is_low_surrogate(units[1])) {
+    code_point = code_point_from_surrogates(units[0], units[1]);
   } else {
     return std::nullopt;
   }

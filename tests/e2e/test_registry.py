@@ -368,15 +368,17 @@ class HtmlPages(RegistryTestCase):
 
     def test_page_for_a_name_not_embedded_is_not_found(self):
         for label, headers, body in self.PAGES:
+            # A project of its own each: what one page leaves behind cannot fail the next.
+            project = tempfile.mkdtemp(dir=self.dir)
             with self.subTest(label), Registry({}, default=(200, headers, body)) as registry:
-                write_config(self.dir, registry_url=registry.url)
-                result = self.quarn("add", "fancy-table", env=self.env)
+                write_config(project, registry_url=registry.url)
+                result = run_quarn(["add", "fancy-table"], project, env=self.env)
                 self.assertEqual(registry.requests, ["/ui/fancy-table.tsx"])
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stdout.decode(), "📥 Fetching fancy-table...\n")
                 self.assertEqual(result.stderr.decode(), "Error: Component 'fancy-table' not "
                                  "found in registry or local cache.\n")
-                self.assertEqual(sorted(os.listdir(self.dir)), ["quarn.json"])
+                self.assertEqual(sorted(os.listdir(project)), ["quarn.json"])
 
     def test_source_under_any_other_type_is_written(self):
         source = (b'"use client";\n// Served with <html> around it.\n'

@@ -1,12 +1,21 @@
-#include <windows.h>
+#include "utils/error.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "utils/error.h"
+#ifdef _WIN32
+#include <windows.h>
+
 #include "utils/wide-win32.h"
+#else
+#include <cerrno>
+#endif
 
 namespace quarn {
 namespace {
+
+#ifdef _WIN32
 
 // The system's own text for `code`, as FormatMessageW gives it, without its line break.
 std::string system_text(DWORD code) {
@@ -40,6 +49,17 @@ TEST(OsError, LastErrorIsGetLastError) {
 TEST(OsError, ACodeWithoutTextStillCarriesItsNumber) {
   EXPECT_EQ(Error::from_os(0x7654321).message, "Unknown error (os error 124076833)");
 }
+
+#else
+
+TEST(OsError, ReadsAsTheSystemTextAndTheNumber) {
+  EXPECT_EQ(Error::from_os(EACCES).message, "Permission denied (os error 13)");
+  EXPECT_EQ(Error::from_os(EISDIR).message, "Is a directory (os error 21)");
+  errno = ENOENT;
+  EXPECT_EQ(Error::last_os_error().message, "No such file or directory (os error 2)");
+}
+
+#endif
 
 }  // namespace
 }  // namespace quarn

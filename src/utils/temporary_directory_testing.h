@@ -1,15 +1,26 @@
 #pragma once
-// For the Windows unit tests only: a temporary directory with a non-ASCII name, reached
-// through the wide calls so that what the tests see does not depend on the code under test.
-
-#include <windows.h>
+// For unit tests only: a fresh temporary directory, removed with everything in it. Its name
+// is not ASCII, and it is made, listed and removed by the system's own calls, so that what
+// the tests see does not depend on the code under test (on Windows, the wide calls).
 
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+
 #include "utils/wide-win32.h"
+#else
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#endif
 
 namespace quarn::testing_support {
+
+#ifdef _WIN32
 
 class TemporaryDirectory {
  public:
@@ -68,5 +79,42 @@ class TemporaryDirectory {
   std::wstring wide_;
   std::string path_;
 };
+
+#else
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quarn-Zo\xC3\xAB-\xE6\x96\x87-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  // Empty if the directory could not be made.
+  const std::string& path() const { return path_; }
+
+  // The names in the directory, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(path_, error), end; !error && it != end;
+         it.increment(error)) {
+      names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+#endif
 
 }  // namespace quarn::testing_support
