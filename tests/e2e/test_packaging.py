@@ -103,9 +103,14 @@ class PackagingTest(unittest.TestCase):
         with open(installed, "rb") as copy, open(QUARN, "rb") as built:
             self.assertEqual(copy.read(), built.read())
         self.assert_runs(installed)
-        # The licence as LICENSE; Debian's copyright file is the .deb's alone.
-        self.assertEqual(sorted(os.listdir(os.path.join(prefix, "share", "doc", "quarn"))),
-                         ["LICENSE", "README.md"])
+        # The licence as LICENSE and the third-party notices beside it, as in the repository;
+        # Debian's copyright file is the .deb's alone.
+        docs = os.path.join(prefix, "share", "doc", "quarn")
+        self.assertEqual(sorted(os.listdir(docs)), ["LICENSE", "README.md", "THIRD-PARTY-NOTICES"])
+        for name in ("LICENSE", "THIRD-PARTY-NOTICES"):
+            with self.subTest(installed=name):
+                self.assertTrue(filecmp.cmp(os.path.join(docs, name), os.path.join(ROOT, name),
+                                            shallow=False))
         for doc in DOCS:
             with self.subTest(doc=doc):
                 with open(os.path.join(prefix, doc), encoding="utf-8") as f:
@@ -116,7 +121,7 @@ class PackagingTest(unittest.TestCase):
     def test_npm_staging_for_each_kind_of_platform(self):
         """The platform package holds only its executable under the name lib/platform.js
         expects, and quarn lists exactly the platforms it is told, without any script; both
-        carry the MIT licence."""
+        carry the MIT licence, the platform package also the third-party notices."""
         cases = [
             # os, cpu, the built file's name, the packaged name, the libc field
             ("linux", "x64", "quarn", "bin/quarn", ["glibc"]),
@@ -138,6 +143,7 @@ class PackagingTest(unittest.TestCase):
                             "-DSTAGE_DIR=" + stage, "-DVERSION=9.8.7", "-DOS=" + os_name,
                             "-DCPU=" + cpu, "-DBINARY=" + built, "-DMAN_PAGE=" + page,
                             "-DLICENSE=" + os.path.join(ROOT, "LICENSE"),
+                            "-DNOTICES=" + os.path.join(ROOT, "THIRD-PARTY-NOTICES"),
                             "-DPLATFORMS=linux-x64,%s-%s" % (os_name, cpu), "-P",
                             os.path.join(ROOT, "cmake", "NpmStageScript.cmake")])
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -148,7 +154,7 @@ class PackagingTest(unittest.TestCase):
                                   manifest["cpu"], manifest.get("libc"), manifest["files"],
                                   manifest["license"]),
                                  ("@quarn/%s-%s" % (os_name, cpu), "9.8.7", [os_name], [cpu],
-                                  libc, [packaged, "LICENSE"], "MIT"))
+                                  libc, [packaged, "LICENSE", "THIRD-PARTY-NOTICES"], "MIT"))
                 self.assertEqual(sorted(os.listdir(os.path.join(platform, "bin"))),
                                  [os.path.basename(packaged)])
                 with open(os.path.join(platform, packaged), "rb") as f:
@@ -166,9 +172,45 @@ class PackagingTest(unittest.TestCase):
                 self.assertEqual(main["license"], "MIT")
                 self.assertEqual(sorted(os.listdir(os.path.join(stage, "quarn"))),
                                  ["LICENSE", "README.md", "bin", "lib", "man", "package.json"])
-                for package in (platform, os.path.join(stage, "quarn")):
-                    self.assertTrue(filecmp.cmp(os.path.join(package, "LICENSE"),
-                                                os.path.join(ROOT, "LICENSE"), shallow=False))
+                copies = [(platform, "LICENSE"), (platform, "THIRD-PARTY-NOTICES"),
+                          (os.path.join(stage, "quarn"), "LICENSE")]
+                for package, name in copies:
+                    self.assertTrue(filecmp.cmp(os.path.join(package, name),
+                                                os.path.join(ROOT, name), shallow=False))
+                self.assertEqual(sorted(os.listdir(platform)),
+                                 ["LICENSE", "THIRD-PARTY-NOTICES", "bin", "package.json"])
+
+    def test_npm_staging_stops_without_the_licence_or_the_notices(self):
+        """Each of the texts the packages must carry, named as no file or not named at all:
+        the staging stops and says which."""
+        work = tempfile.mkdtemp(dir=self.tmp)
+        built = os.path.join(work, "quarn")
+        page = os.path.join(work, "quarn.1")
+        for path in (built, page):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("x\n")
+        texts = {"LICENSE": os.path.join(ROOT, "LICENSE"),
+                 "NOTICES": os.path.join(ROOT, "THIRD-PARTY-NOTICES")}
+        cases = [
+            # the variable, its value (None: not given)
+            ("LICENSE", os.path.join(work, "missing")),
+            ("LICENSE", None),
+            ("NOTICES", os.path.join(work, "missing")),
+            ("NOTICES", None),
+        ]
+        for variable, value in cases:
+            with self.subTest(variable=variable, value=value):
+                given = dict(texts, **{variable: value})
+                stage = os.path.join(work, "stage")
+                done = run(["cmake", "-DSOURCE_DIR=" + os.path.join(ROOT, "npm"),
+                            "-DSTAGE_DIR=" + stage, "-DVERSION=9.8.7", "-DOS=linux",
+                            "-DCPU=x64", "-DBINARY=" + built, "-DMAN_PAGE=" + page,
+                            "-DPLATFORMS=linux-x64",
+                            *["-D%s=%s" % item for item in given.items() if item[1]],
+                            "-P", os.path.join(ROOT, "cmake", "NpmStageScript.cmake")])
+                self.assertNotEqual(done.returncode, 0, done.stdout)
+                self.assertIn("-D%s names no file" % variable, done.stderr)
+                self.assertFalse(os.path.exists(stage))
 
     def test_tarball_holds_bin_quarn(self):
         tarball = self.cpack("TGZ")
@@ -210,6 +252,7 @@ class PackagingTest(unittest.TestCase):
         self.assertFalse(missing, "not in Depends (%s): %s" % (depends_line.group(1), missing))
         # The library opened at run time needs the URL API at least.
         self.assertRegex(depends[curl_package], r"^\(>= 7\.\d+")
+
 
 
 if __name__ == "__main__":
