@@ -1,6 +1,7 @@
 """Install rules and packages of the build that made QUARN_BIN: `cmake --install`, the
 .tar.gz and the .deb made by CPack, each with the program, its man page and its shell
-completions; the staging of the npm packages for each kind of platform."""
+completions; the staging of the npm packages for each kind of platform; the third-party
+notices against the Debian copyright files they come from."""
 
 import filecmp
 import json
@@ -13,7 +14,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from packaging_testing import BUILD_DIR, ROOT, run  # noqa: E402
+from packaging_testing import (BUILD_DIR, ROOT, deb822_paragraphs,  # noqa: E402
+                               debian_licence_text, notices, run)
 from quarn_testing import QUARN, clean_env, template, unavailable  # noqa: E402
 
 CPACK_CONFIG = os.path.join(BUILD_DIR, "CPackConfig.cmake")
@@ -24,6 +26,46 @@ DOCS = [
     "share/zsh/site-functions/_quarn",
     "share/fish/vendor_completions.d/quarn.fish",
 ]
+
+# The sections of THIRD-PARTY-NOTICES, in order: title, which executables contain the code (as
+# the link maps of the packaged builds show), and where Debian states the notice: the
+# package's copyright file, the Files paragraph that covers the code and its licence.
+EVERY_EXECUTABLE = "every quarn executable"
+QUARN_EXE = "quarn.exe (Windows x64: @quarn/win32-x64 and the .zip)"
+MINGW_W64 = "/usr/share/doc/mingw-w64-x86-64-dev/copyright"
+NOTICES = [
+    ("CLI11", EVERY_EXECUTABLE,
+     "/usr/share/doc/libcli11-dev/copyright", "*", "BSD-3-clause"),
+    ("nlohmann/json (JSON for Modern C++)", EVERY_EXECUTABLE,
+     "/usr/share/doc/nlohmann-json3-dev/copyright", "*", "Expat"),
+    ("mingw-w64 runtime", QUARN_EXE, MINGW_W64, "*", "ZPL-2.1"),
+    ("mingw-w64 runtime: gdtoa", QUARN_EXE, MINGW_W64, "mingw-w64-crt/gdtoa/*", "Lucent"),
+    ("mingw-w64 runtime: gdtoa's strtodnrp.c", QUARN_EXE, MINGW_W64,
+     "mingw-w64-crt/gdtoa/strtodnrp.c", "David-Gay"),
+    ("winpthreads", QUARN_EXE, MINGW_W64, "mingw-w64-libraries/winpthreads/*", "expat"),
+    ("winpthreads: parts derived from Lockless Inc.'s Posix Threads library", QUARN_EXE,
+     MINGW_W64, "mingw-w64-libraries/winpthreads/include/pthread.h", "BSD-3-clause-Lockless"),
+]
+
+
+def debian_notice(path, pattern):
+    """(holders one a line, licence name, licence text) of the Files paragraph of a Debian
+    copyright file that lists `pattern`; the text is the paragraph's own or that of the
+    file's License paragraph of that name."""
+    with open(path, encoding="utf-8") as f:
+        paragraphs = deb822_paragraphs(f.read())
+    covering = [p for p in paragraphs if pattern in p.get("Files", "").split()]
+    if len(covering) != 1:
+        raise AssertionError("%s: %d Files paragraphs list %s" % (path, len(covering), pattern))
+    name, _, body = covering[0]["License"].partition("\n")
+    if not body:
+        texts = [p["License"].partition("\n")[2] for p in paragraphs
+                 if "Files" not in p and p.get("License", "").partition("\n")[0] == name]
+        if len(texts) != 1:
+            raise AssertionError("%s: %d License paragraphs for %s" % (path, len(texts), name))
+        body = texts[0]
+    holders = "\n".join(line.strip() for line in covering[0]["Copyright"].split("\n"))
+    return holders, name, debian_licence_text(body)
 
 
 def cache_value(name):
@@ -253,6 +295,26 @@ class PackagingTest(unittest.TestCase):
         # The library opened at run time needs the URL API at least.
         self.assertRegex(depends[curl_package], r"^\(>= 7\.\d+")
 
+
+    def test_third_party_notices_are_the_debian_packages(self):
+        """THIRD-PARTY-NOTICES has the sections of NOTICES, each with the holders and the
+        licence text of the Files paragraph it names in the copyright file, installed here,
+        of the Debian package the code was built from."""
+        sections = notices()
+        self.assertEqual([(s["title"], s["Contained in"], s["Debian copyright file"],
+                           s["Files paragraph"], s["Licence"]) for s in sections], NOTICES)
+        not_installed = []
+        for section in sections:
+            path = section["Debian copyright file"]
+            with self.subTest(section=section["title"]):
+                if not os.path.exists(path):
+                    not_installed.append(path)
+                    continue
+                self.assertEqual((section["copyright"], section["Licence"], section["text"]),
+                                 debian_notice(path, section["Files paragraph"]))
+        if not_installed:
+            raise unavailable("not installed: %s (scripts/bootstrap.sh test installs them)"
+                              % ", ".join(sorted(set(not_installed))))
 
 
 if __name__ == "__main__":
