@@ -1,14 +1,17 @@
 # Script mode: cmake -DSOURCE_DIR=<repo>/npm -DSTAGE_DIR=... -DVERSION=... -DOS=linux|darwin|win32
 #   -DCPU=x64|arm64 -DBINARY=... [-DSTRIP=...] -DMAN_PAGE=... -DLICENSE=<repo>/LICENSE
-#   -DPLATFORMS=linux-x64,... -P NpmStageScript.cmake
-# Both packages carry LICENSE.
+#   -DNOTICES=<repo>/THIRD-PARTY-NOTICES -DPLATFORMS=linux-x64,... -P NpmStageScript.cmake
+# Both packages carry LICENSE; the platform package, which holds the executable, also the
+# notices of the third-party code in it (the quarn package's launcher has none).
 # The platform package holds bin/quarn, or bin/quarn.exe for win32 (lib/platform.js of the
 # quarn package knows both names).
 # Each run starts from empty directories, so nothing stale is packed.
 
-if(NOT EXISTS "${LICENSE}")
-  message(FATAL_ERROR "-DLICENSE names no file: \"${LICENSE}\"")
-endif()
+foreach(required LICENSE NOTICES)
+  if(NOT EXISTS "${${required}}")
+    message(FATAL_ERROR "-D${required} names no file: \"${${required}}\"")
+  endif()
+endforeach()
 set(PROJECT_VERSION "${VERSION}")
 set(main "${STAGE_DIR}/quarn")
 set(NPM_PACKAGE_NAME "@quarn/${OS}-${CPU}")
@@ -48,6 +51,8 @@ else()
 endif()
 configure_file("${SOURCE_DIR}/platform/package.json.in" "${platform}/package.json" @ONLY)
 file(COPY "${LICENSE}" DESTINATION "${platform}")
+# Under the name that package.json's "files" gives, whatever -DNOTICES calls it.
+file(COPY_FILE "${NOTICES}" "${platform}/THIRD-PARTY-NOTICES")
 file(COPY "${BINARY}" DESTINATION "${platform}/bin" FILE_PERMISSIONS ${executable})
 get_filename_component(binary_name "${BINARY}" NAME)
 if(NOT "bin/${binary_name}" STREQUAL NPM_BINARY)

@@ -1,8 +1,8 @@
 # Install layout and packages. `cmake --install` puts quarn in <prefix>/bin, its man page and
-# shell completions under <prefix>/share, the README and LICENSE in <prefix>/share/doc/quarn;
-# `cpack` in the build directory makes a .tar.gz of that tree and, on Debian-like systems, a
-# .deb, which carries the licence as share/doc/quarn/copyright instead of LICENSE. The npm
-# packages: cmake/NpmPackages.cmake.
+# shell completions under <prefix>/share, the README, LICENSE and THIRD-PARTY-NOTICES in
+# <prefix>/share/doc/quarn; `cpack` in the build directory makes a .tar.gz of that tree and, on
+# Debian-like systems, a .deb, which carries both as share/doc/quarn/copyright instead. The
+# npm packages: cmake/NpmPackages.cmake.
 
 # LICENSE is the licence's one text: the man page takes its copyright line, the .deb's
 # copyright file the whole of it.
@@ -14,15 +14,58 @@ if(NOT quarn_license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
 endif()
 set(QUARN_COPYRIGHT "${CMAKE_MATCH_1}")
 # Debian's form of a licence text: each line indented by one space, an empty line as " .".
-string(REGEX REPLACE "\n\n" "\n.\n" QUARN_LICENSE_PARAGRAPH "${CMAKE_MATCH_2}")
-string(REPLACE "\n" "\n " QUARN_LICENSE_PARAGRAPH " ${QUARN_LICENSE_PARAGRAPH}")
+function(quarn_debian_text text out)
+  string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+quarn_debian_text("${CMAKE_MATCH_2}" QUARN_LICENSE_PARAGRAPH)
+
+# THIRD-PARTY-NOTICES holds the notices of the code of other projects that the executables
+# contain; it goes wherever LICENSE goes, and the .deb's copyright file takes the copyright
+# lines of CLI11 and nlohmann/json and CLI11's licence from it.
+set(QUARN_NOTICES_FILE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUARN_NOTICES_FILE})
+file(READ ${QUARN_NOTICES_FILE} quarn_notices)
+# Sets <prefix>_COPYRIGHT (as Debian's Copyright field: the holders without the word
+# "Copyright", one a line) and <prefix>_LICENSE_PARAGRAPH (in Debian's form) from the section
+# of THIRD-PARTY-NOTICES titled `title`: the title and its fields, the "Copyright" lines and
+# the licence text, an empty line between them, up to the next rule or the end.
+function(quarn_notice title prefix)
+  set(rule "--------------------------------------------------------------------------------")
+  string(FIND "${quarn_notices}" "${rule}\n${title}\n" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "THIRD-PARTY-NOTICES: no section titled \"${title}\"")
+  endif()
+  string(LENGTH "${rule}\n" rule_length)
+  math(EXPR start "${start} + ${rule_length}")
+  string(SUBSTRING "${quarn_notices}" ${start} -1 section)
+  string(FIND "${section}" "\n${rule}\n" end)
+  if(NOT end EQUAL -1)
+    string(SUBSTRING "${section}" 0 ${end} section)
+  endif()
+  if(NOT section MATCHES "^[^\n]+(\n[^\n]+)*\n\n(Copyright [^\n]+(\n[^\n]+)*)\n\n(.*[^\n])\n*$")
+    message(FATAL_ERROR "THIRD-PARTY-NOTICES: the section \"${title}\" is not its fields, "
+                        "its \"Copyright\" lines and the licence text")
+  endif()
+  set(text "${CMAKE_MATCH_4}")
+  string(REPLACE "\nCopyright " "\n " holders "\n${CMAKE_MATCH_2}")
+  string(SUBSTRING "${holders}" 2 -1 holders)
+  quarn_debian_text("${text}" paragraph)
+  set(${prefix}_COPYRIGHT "${holders}" PARENT_SCOPE)
+  set(${prefix}_LICENSE_PARAGRAPH "${paragraph}" PARENT_SCOPE)
+endfunction()
+quarn_notice("CLI11" QUARN_CLI11)
+quarn_notice("nlohmann/json (JSON for Modern C++)" QUARN_JSON)
+
 set(quarn_generated_docs ${PROJECT_BINARY_DIR}/generated/doc)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in
                ${quarn_generated_docs}/copyright @ONLY)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quarn)
 # Each in its own component, so that cmake/CPackGenerators.cmake gives each package its own.
-install(FILES ${QUARN_LICENSE_FILE} DESTINATION share/doc/quarn COMPONENT licence)
+install(FILES ${QUARN_LICENSE_FILE} ${QUARN_NOTICES_FILE} DESTINATION share/doc/quarn
+        COMPONENT licence)
 install(FILES ${quarn_generated_docs}/copyright DESTINATION share/doc/quarn
         COMPONENT debian_copyright EXCLUDE_FROM_ALL)
 

@@ -1,6 +1,7 @@
 """Install rules and packages of the build that made QUARN_BIN: `cmake --install`, the
 .tar.gz and the .deb made by CPack, each with the program, its man page and its shell
-completions; the staging of the npm packages for each kind of platform."""
+completions; the staging of the npm packages for each kind of platform; the third-party
+notices against the Debian copyright files they come from."""
 
 import filecmp
 import json
@@ -13,7 +14,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from packaging_testing import BUILD_DIR, ROOT, run  # noqa: E402
+from packaging_testing import (BUILD_DIR, ROOT, deb822_paragraphs,  # noqa: E402
+                               debian_licence_text, notices, run)
 from quarn_testing import QUARN, clean_env, template, unavailable  # noqa: E402
 
 CPACK_CONFIG = os.path.join(BUILD_DIR, "CPackConfig.cmake")
@@ -24,6 +26,46 @@ DOCS = [
     "share/zsh/site-functions/_quarn",
     "share/fish/vendor_completions.d/quarn.fish",
 ]
+
+# The sections of THIRD-PARTY-NOTICES, in order: title, which executables contain the code (as
+# the link maps of the packaged builds show), and where Debian states the notice: the
+# package's copyright file, the Files paragraph that covers the code and its licence.
+EVERY_EXECUTABLE = "every quarn executable"
+QUARN_EXE = "quarn.exe (Windows x64: @quarn/win32-x64 and the .zip)"
+MINGW_W64 = "/usr/share/doc/mingw-w64-x86-64-dev/copyright"
+NOTICES = [
+    ("CLI11", EVERY_EXECUTABLE,
+     "/usr/share/doc/libcli11-dev/copyright", "*", "BSD-3-clause"),
+    ("nlohmann/json (JSON for Modern C++)", EVERY_EXECUTABLE,
+     "/usr/share/doc/nlohmann-json3-dev/copyright", "*", "Expat"),
+    ("mingw-w64 runtime", QUARN_EXE, MINGW_W64, "*", "ZPL-2.1"),
+    ("mingw-w64 runtime: gdtoa", QUARN_EXE, MINGW_W64, "mingw-w64-crt/gdtoa/*", "Lucent"),
+    ("mingw-w64 runtime: gdtoa's strtodnrp.c", QUARN_EXE, MINGW_W64,
+     "mingw-w64-crt/gdtoa/strtodnrp.c", "David-Gay"),
+    ("winpthreads", QUARN_EXE, MINGW_W64, "mingw-w64-libraries/winpthreads/*", "expat"),
+    ("winpthreads: parts derived from Lockless Inc.'s Posix Threads library", QUARN_EXE,
+     MINGW_W64, "mingw-w64-libraries/winpthreads/include/pthread.h", "BSD-3-clause-Lockless"),
+]
+
+
+def debian_notice(path, pattern):
+    """(holders one a line, licence name, licence text) of the Files paragraph of a Debian
+    copyright file that lists `pattern`; the text is the paragraph's own or that of the
+    file's License paragraph of that name."""
+    with open(path, encoding="utf-8") as f:
+        paragraphs = deb822_paragraphs(f.read())
+    covering = [p for p in paragraphs if pattern in p.get("Files", "").split()]
+    if len(covering) != 1:
+        raise AssertionError("%s: %d Files paragraphs list %s" % (path, len(covering), pattern))
+    name, _, body = covering[0]["License"].partition("\n")
+    if not body:
+        texts = [p["License"].partition("\n")[2] for p in paragraphs
+                 if "Files" not in p and p.get("License", "").partition("\n")[0] == name]
+        if len(texts) != 1:
+            raise AssertionError("%s: %d License paragraphs for %s" % (path, len(texts), name))
+        body = texts[0]
+    holders = "\n".join(line.strip() for line in covering[0]["Copyright"].split("\n"))
+    return holders, name, debian_licence_text(body)
 
 
 def cache_value(name):
@@ -103,9 +145,14 @@ class PackagingTest(unittest.TestCase):
         with open(installed, "rb") as copy, open(QUARN, "rb") as built:
             self.assertEqual(copy.read(), built.read())
         self.assert_runs(installed)
-        # The licence as LICENSE; Debian's copyright file is the .deb's alone.
-        self.assertEqual(sorted(os.listdir(os.path.join(prefix, "share", "doc", "quarn"))),
-                         ["LICENSE", "README.md"])
+        # The licence as LICENSE and the third-party notices beside it, as in the repository;
+        # Debian's copyright file is the .deb's alone.
+        docs = os.path.join(prefix, "share", "doc", "quarn")
+        self.assertEqual(sorted(os.listdir(docs)), ["LICENSE", "README.md", "THIRD-PARTY-NOTICES"])
+        for name in ("LICENSE", "THIRD-PARTY-NOTICES"):
+            with self.subTest(installed=name):
+                self.assertTrue(filecmp.cmp(os.path.join(docs, name), os.path.join(ROOT, name),
+                                            shallow=False))
         for doc in DOCS:
             with self.subTest(doc=doc):
                 with open(os.path.join(prefix, doc), encoding="utf-8") as f:
@@ -116,7 +163,7 @@ class PackagingTest(unittest.TestCase):
     def test_npm_staging_for_each_kind_of_platform(self):
         """The platform package holds only its executable under the name lib/platform.js
         expects, and quarn lists exactly the platforms it is told, without any script; both
-        carry the MIT licence."""
+        carry the MIT licence, the platform package also the third-party notices."""
         cases = [
             # os, cpu, the built file's name, the packaged name, the libc field
             ("linux", "x64", "quarn", "bin/quarn", ["glibc"]),
@@ -138,6 +185,7 @@ class PackagingTest(unittest.TestCase):
                             "-DSTAGE_DIR=" + stage, "-DVERSION=9.8.7", "-DOS=" + os_name,
                             "-DCPU=" + cpu, "-DBINARY=" + built, "-DMAN_PAGE=" + page,
                             "-DLICENSE=" + os.path.join(ROOT, "LICENSE"),
+                            "-DNOTICES=" + os.path.join(ROOT, "THIRD-PARTY-NOTICES"),
                             "-DPLATFORMS=linux-x64,%s-%s" % (os_name, cpu), "-P",
                             os.path.join(ROOT, "cmake", "NpmStageScript.cmake")])
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -148,7 +196,7 @@ class PackagingTest(unittest.TestCase):
                                   manifest["cpu"], manifest.get("libc"), manifest["files"],
                                   manifest["license"]),
                                  ("@quarn/%s-%s" % (os_name, cpu), "9.8.7", [os_name], [cpu],
-                                  libc, [packaged, "LICENSE"], "MIT"))
+                                  libc, [packaged, "LICENSE", "THIRD-PARTY-NOTICES"], "MIT"))
                 self.assertEqual(sorted(os.listdir(os.path.join(platform, "bin"))),
                                  [os.path.basename(packaged)])
                 with open(os.path.join(platform, packaged), "rb") as f:
@@ -166,9 +214,45 @@ class PackagingTest(unittest.TestCase):
                 self.assertEqual(main["license"], "MIT")
                 self.assertEqual(sorted(os.listdir(os.path.join(stage, "quarn"))),
                                  ["LICENSE", "README.md", "bin", "lib", "man", "package.json"])
-                for package in (platform, os.path.join(stage, "quarn")):
-                    self.assertTrue(filecmp.cmp(os.path.join(package, "LICENSE"),
-                                                os.path.join(ROOT, "LICENSE"), shallow=False))
+                copies = [(platform, "LICENSE"), (platform, "THIRD-PARTY-NOTICES"),
+                          (os.path.join(stage, "quarn"), "LICENSE")]
+                for package, name in copies:
+                    self.assertTrue(filecmp.cmp(os.path.join(package, name),
+                                                os.path.join(ROOT, name), shallow=False))
+                self.assertEqual(sorted(os.listdir(platform)),
+                                 ["LICENSE", "THIRD-PARTY-NOTICES", "bin", "package.json"])
+
+    def test_npm_staging_stops_without_the_licence_or_the_notices(self):
+        """Each of the texts the packages must carry, named as no file or not named at all:
+        the staging stops and says which."""
+        work = tempfile.mkdtemp(dir=self.tmp)
+        built = os.path.join(work, "quarn")
+        page = os.path.join(work, "quarn.1")
+        for path in (built, page):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("x\n")
+        texts = {"LICENSE": os.path.join(ROOT, "LICENSE"),
+                 "NOTICES": os.path.join(ROOT, "THIRD-PARTY-NOTICES")}
+        cases = [
+            # the variable, its value (None: not given)
+            ("LICENSE", os.path.join(work, "missing")),
+            ("LICENSE", None),
+            ("NOTICES", os.path.join(work, "missing")),
+            ("NOTICES", None),
+        ]
+        for variable, value in cases:
+            with self.subTest(variable=variable, value=value):
+                given = dict(texts, **{variable: value})
+                stage = os.path.join(work, "stage")
+                done = run(["cmake", "-DSOURCE_DIR=" + os.path.join(ROOT, "npm"),
+                            "-DSTAGE_DIR=" + stage, "-DVERSION=9.8.7", "-DOS=linux",
+                            "-DCPU=x64", "-DBINARY=" + built, "-DMAN_PAGE=" + page,
+                            "-DPLATFORMS=linux-x64",
+                            *["-D%s=%s" % item for item in given.items() if item[1]],
+                            "-P", os.path.join(ROOT, "cmake", "NpmStageScript.cmake")])
+                self.assertNotEqual(done.returncode, 0, done.stdout)
+                self.assertIn("-D%s names no file" % variable, done.stderr)
+                self.assertFalse(os.path.exists(stage))
 
     def test_tarball_holds_bin_quarn(self):
         tarball = self.cpack("TGZ")
@@ -210,6 +294,27 @@ class PackagingTest(unittest.TestCase):
         self.assertFalse(missing, "not in Depends (%s): %s" % (depends_line.group(1), missing))
         # The library opened at run time needs the URL API at least.
         self.assertRegex(depends[curl_package], r"^\(>= 7\.\d+")
+
+
+    def test_third_party_notices_are_the_debian_packages(self):
+        """THIRD-PARTY-NOTICES has the sections of NOTICES, each with the holders and the
+        licence text of the Files paragraph it names in the copyright file, installed here,
+        of the Debian package the code was built from."""
+        sections = notices()
+        self.assertEqual([(s["title"], s["Contained in"], s["Debian copyright file"],
+                           s["Files paragraph"], s["Licence"]) for s in sections], NOTICES)
+        not_installed = []
+        for section in sections:
+            path = section["Debian copyright file"]
+            with self.subTest(section=section["title"]):
+                if not os.path.exists(path):
+                    not_installed.append(path)
+                    continue
+                self.assertEqual((section["copyright"], section["Licence"], section["text"]),
+                                 debian_notice(path, section["Files paragraph"]))
+        if not_installed:
+            raise unavailable("not installed: %s (scripts/bootstrap.sh test installs them)"
+                              % ", ".join(sorted(set(not_installed))))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 """What scripts/package.sh put in build/packages/: every executable needs only the C library
 (libstdc++ and libgcc are linked in, no glibc symbol newer than 2.34) and, without libcurl,
 still adds the built-in components; every package carries the one project version and the
-MIT licence (LICENSE, or the .deb's machine-readable copyright file)."""
+MIT licence, and every package with an executable the notices of the third-party code in it
+(LICENSE and THIRD-PARTY-NOTICES, or the .deb's machine-readable copyright file)."""
 
 import io
 import json
@@ -16,10 +17,10 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
-from packaging_testing import (ROOT, deb822_paragraphs, extract_member,  # noqa: E402
-                               glibc_versions, licence, needed_libraries, npm_tarball, npm_tarballs,
-                               package_file, project_version, read_member, require_program,
-                               run)
+from packaging_testing import (ROOT, deb822_paragraphs, debian_licence_text,  # noqa: E402
+                               extract_member, glibc_versions, licence, needed_libraries,
+                               notices, npm_tarball, npm_tarballs, package_file,
+                               project_version, read_member, require_program, run)
 from quarn_testing import Registry, clean_env, template, write_config  # noqa: E402
 
 DEB = "quarn_{version}-1_amd64.deb"
@@ -28,6 +29,8 @@ TARBALL = "quarn-{version}-Linux.tar.gz"
 C_LIBRARY = re.compile(r"^(libc\.so\.6|libm\.so\.6|ld-linux-(x86-64|aarch64)\.so\.[12])$")
 NEWEST_GLIBC = (2, 34)
 COPYRIGHT_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+# The first bytes of an ELF and of a PE executable.
+EXECUTABLE_MAGIC = (b"\x7fELF", b"MZ")
 
 
 def npm_manifest(package):
@@ -71,22 +74,44 @@ class ReleasePackagesTest(unittest.TestCase):
 
     def test_licence_file_of_every_package(self):
         """LICENSE as it is in the repository in every npm package (with "license": "MIT")
-        and in the .tar.gz's share/doc/quarn; the .deb carries the same text as Debian's
-        copyright file instead, and the man page names the licence."""
-        with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
-            text = f.read()
+        and in the .tar.gz's share/doc/quarn, and THIRD-PARTY-NOTICES likewise in each of
+        them that holds an executable (the quarn package's launcher is a Node script); the
+        .deb carries both as Debian's copyright file instead, and the man page names the
+        licence."""
+        texts = {}
+        for name in ("LICENSE", "THIRD-PARTY-NOTICES"):
+            with open(os.path.join(ROOT, name), "rb") as f:
+                texts[name] = f.read()
+        text = texts["LICENSE"]
         self.assertTrue(text.startswith(b"MIT License\n\nCopyright (c) 2026 the quarn authors\n"))
+        holding_executables = []
         for package, tarball in npm_tarballs().items():
             with self.subTest(package=package):
                 self.assertEqual(read_member(tarball, "package/LICENSE"), text)
                 manifest = json.loads(read_member(tarball, "package/package.json"))
                 self.assertEqual(manifest["license"], "MIT")
+                with tarfile.open(tarball) as archive:
+                    executables = [m.name for m in archive.getmembers()
+                                   if m.name.startswith("package/bin/") and m.isfile() and
+                                   archive.extractfile(m).read(4).startswith(EXECUTABLE_MAGIC)]
+                    names = archive.getnames()
+                if executables:
+                    holding_executables.append(package)
+                    self.assertEqual(read_member(tarball, "package/THIRD-PARTY-NOTICES"),
+                                     texts["THIRD-PARTY-NOTICES"])
+                else:
+                    self.assertNotIn("package/THIRD-PARTY-NOTICES", names)
+        # Read right: the platform packages hold executables, the launcher none.
+        self.assertNotIn("quarn", holding_executables)
+        self.assertLessEqual({"@quarn/linux-x64", "@quarn/linux-arm64"}, set(holding_executables))
         doc = "quarn-%s-Linux/share/doc/quarn/" % self.version
         with tarfile.open(package_file(TARBALL)) as archive:
             docs = sorted(member.name for member in archive.getmembers()
                           if member.isfile() and member.name.startswith(doc))
-        self.assertEqual(docs, [doc + "LICENSE", doc + "README.md"])
-        self.assertEqual(read_member(package_file(TARBALL), doc + "LICENSE"), text)
+        self.assertEqual(docs, [doc + "LICENSE", doc + "README.md", doc + "THIRD-PARTY-NOTICES"])
+        for name, expected in texts.items():
+            with self.subTest(tarball=name):
+                self.assertEqual(read_member(package_file(TARBALL), doc + name), expected)
         deb = self.deb_files()
         self.assertEqual(sorted(name for name in deb if name.startswith("usr/share/doc/")),
                          ["usr/share/doc/quarn/README.md", "usr/share/doc/quarn/copyright"])
@@ -98,26 +123,40 @@ class ReleasePackagesTest(unittest.TestCase):
 
     def test_deb_copyright_file_is_machine_readable(self):
         """/usr/share/doc/quarn/copyright in Debian's copyright format 1.0: the header names
-        the format, one Files paragraph covers everything with LICENSE's holder, and the
-        Expat licence (Debian's name for MIT) it names is there with LICENSE's text."""
+        the format; one Files paragraph covers everything with LICENSE's holder, one each
+        the header-only libraries compiled into /usr/bin/quarn, with the holders that
+        THIRD-PARTY-NOTICES gives; every licence they name is there once, Expat (Debian's
+        name for MIT) with LICENSE's text and BSD-3-clause with CLI11's from
+        THIRD-PARTY-NOTICES."""
         holder, permission = licence()
+        notice = {section["title"]: section for section in notices()}
+        cli11 = notice["CLI11"]
+        json_library = notice["nlohmann/json (JSON for Modern C++)"]
         paragraphs = deb822_paragraphs(
             self.deb_files()["usr/share/doc/quarn/copyright"].decode("utf-8"))
         header, *rest = paragraphs
         self.assertEqual((header.get("Format"), header.get("Upstream-Name")),
                          (COPYRIGHT_FORMAT, "quarn"))
-        files = [p for p in rest if "Files" in p]
-        self.assertEqual(files, [{"Files": "*", "Copyright": holder, "License": "Expat"}])
+        files = [(p["Files"], p["Copyright"], p["License"]) for p in rest if "Files" in p]
+        self.assertEqual(files, [
+            # Files, Copyright, License
+            ("*", holder, "Expat"),
+            ("CLI/*", cli11["copyright"], "BSD-3-clause"),
+            ("nlohmann/*", json_library["copyright"], "Expat"),
+            ("tl/*", "2017, Simon Brand <simonrbrand@gmail.com>", "CC0-1.0"),
+        ])
         licences = {}
         for paragraph in rest:
             if "Files" not in paragraph:
                 self.assertEqual(list(paragraph), ["License"])
                 name, _, body = paragraph["License"].partition("\n")
-                licences[name] = body
-        self.assertEqual(list(licences), ["Expat"])
-        # A line holding only "." is an empty line of the text.
-        body = "\n".join("" if line == "." else line for line in licences["Expat"].split("\n"))
-        self.assertEqual(body + "\n", permission)
+                self.assertNotIn(name, licences)
+                licences[name] = debian_licence_text(body)
+        self.assertEqual(sorted(licences), ["BSD-3-clause", "CC0-1.0", "Expat"])
+        for name, text in (("Expat", permission.rstrip("\n")), ("BSD-3-clause", cli11["text"])):
+            with self.subTest(licence=name):
+                self.assertEqual(licences[name], text)
+        self.assertIn("public domain", licences["CC0-1.0"])
 
     def test_executables_need_only_the_c_library_up_to_glibc_2_34(self):
         for where, executable in self.executables():

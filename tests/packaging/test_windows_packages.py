@@ -1,6 +1,6 @@
 """What scripts/package.sh ships for Windows x64: the @quarn/win32-x64 npm tarball, listed by
-the quarn package, and the .zip of quarn.exe, its man page as text and the licence; the
-executable imports only system DLLs and runs under wine."""
+the quarn package, and the .zip of quarn.exe, its man page as text, the licence and the
+third-party notices; the executable imports only system DLLs and runs under wine."""
 
 import glob
 import json
@@ -51,6 +51,9 @@ class WindowsPackagesTest(unittest.TestCase):
         with tarfile.open(tarball) as tar:
             self.assertIn("package/bin/quarn.exe", tar.getnames())
             tar.extract("package/bin/quarn.exe", self.work.name)
+            # The notices of the mingw-w64 runtime and winpthreads linked into quarn.exe.
+            with open(os.path.join(ROOT, "THIRD-PARTY-NOTICES"), "rb") as f:
+                self.assertEqual(tar.extractfile("package/THIRD-PARTY-NOTICES").read(), f.read())
         exe = os.path.join(self.work.name, "package", "bin", "quarn.exe")
         dlls = check_imports.imported_dlls(OBJDUMP, exe)
         self.assertIn("kernel32.dll", dlls)
@@ -59,14 +62,15 @@ class WindowsPackagesTest(unittest.TestCase):
         quarn = tar_json(only("quarn-[0-9]*.tgz"), "package/package.json")
         self.assertEqual(quarn["optionalDependencies"].get("@quarn/win32-x64"), manifest["version"])
 
-    def test_zip_holds_the_executable_the_text_man_page_and_the_licence(self):
+    def test_zip_holds_the_executable_the_text_man_page_the_licence_and_notices(self):
         archive = only("quarn-*-win32-x64.zip")
         top = os.path.basename(archive)[:-len(".zip")]
         with zipfile.ZipFile(archive) as z:
             names = sorted(z.namelist())
             z.extractall(self.work.name)
         files = [n for n in names if not n.endswith("/")]
-        self.assertEqual(files, ["%s/%s" % (top, n) for n in ["LICENSE", "quarn.exe", "quarn.txt"]])
+        self.assertEqual(files, ["%s/%s" % (top, n) for n in
+                                 ["LICENSE", "THIRD-PARTY-NOTICES", "quarn.exe", "quarn.txt"]])
         with open(os.path.join(self.work.name, top, "quarn.txt"), "rb") as f:
             text = f.read()
         self.assertIn(b"quarn add", text)
@@ -75,11 +79,14 @@ class WindowsPackagesTest(unittest.TestCase):
         # Text for Notepad: CRLF on every line.
         self.assertTrue(text.endswith(b"\r\n"))
         self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
-        with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
-            licence = f.read()
-        self.assertNotIn(b"\r", licence)
-        with open(os.path.join(self.work.name, top, "LICENSE"), "rb") as f:
-            self.assertEqual(f.read(), licence.replace(b"\n", b"\r\n"))
+        # The repository's texts, with CRLF line ends.
+        for name in ("LICENSE", "THIRD-PARTY-NOTICES"):
+            with self.subTest(text=name):
+                with open(os.path.join(ROOT, name), "rb") as f:
+                    text = f.read()
+                self.assertNotIn(b"\r", text)
+                with open(os.path.join(self.work.name, top, name), "rb") as f:
+                    self.assertEqual(f.read(), text.replace(b"\n", b"\r\n"))
 
         exe = os.path.join(self.work.name, top, "quarn.exe")
         self.assertEqual(check_imports.disallowed(check_imports.imported_dlls(OBJDUMP, exe)), [])

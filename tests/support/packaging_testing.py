@@ -119,6 +119,41 @@ def licence():
     return match.group(1), text[match.end():]
 
 
+NOTICES_RULE = "-" * 80
+
+
+def notices():
+    """The sections of the repository's THIRD-PARTY-NOTICES, each a dict: "title", its
+    "Field: value" lines, "copyright" (the holders of its "Copyright" lines, one a line)
+    and "text" (the licence text, its lines without trailing spaces)."""
+    with open(os.path.join(ROOT, "THIRD-PARTY-NOTICES"), encoding="utf-8") as f:
+        _, *sections = f.read().split("\n" + NOTICES_RULE + "\n")
+    parsed = []
+    for section in sections:
+        head, holders, text = section.strip("\n").split("\n\n", 2)
+        title, *fields = head.split("\n")
+        entry = {"title": title}
+        for line in fields:
+            name, colon, value = line.partition(": ")
+            if not colon or name in entry:
+                raise AssertionError("THIRD-PARTY-NOTICES, %s: not a field: %r" % (title, line))
+            entry[name] = value
+        lines = holders.split("\n")
+        if not all(line.startswith("Copyright ") for line in lines):
+            raise AssertionError("THIRD-PARTY-NOTICES, %s: not Copyright lines: %r"
+                                 % (title, holders))
+        entry["copyright"] = "\n".join(line[len("Copyright "):] for line in lines)
+        entry["text"] = "\n".join(line.rstrip() for line in text.split("\n"))
+        parsed.append(entry)
+    return parsed
+
+
+def debian_licence_text(body):
+    """A licence text as Debian's copyright format writes it in a License field (one space of
+    indent already removed, an empty line as "."), as plain text without trailing spaces."""
+    return "\n".join("" if line.strip() == "." else line.rstrip() for line in body.split("\n"))
+
+
 def deb822_paragraphs(text):
     """The paragraphs of a Debian control-style file as dicts {field: value}; a value that
     goes on over indented lines keeps them, one space of indent removed, after a newline."""
