@@ -28,11 +28,12 @@ struct QuarnConfig {
   // Writes the record to quarn.json; the operating system's error on failure.
   Status save() const;
 
-  // The record that `text` holds, or in a few words the reading rule it breaks.
+  // Used by load, save, tests and the fuzzer:
+  // the record that `text` holds, or in a few words the reading rule it breaks;
   static tl::expected<QuarnConfig, std::string> read(std::string_view text);
-  // The record that `text` holds, or nothing when the text breaks any reading rule.
+  // the record that `text` holds, or nothing when the text breaks any reading rule;
   static std::optional<QuarnConfig> parse(std::string_view text);
-  // The exact text that `save` writes.
+  // the exact text that `save` writes.
   std::string serialize() const;
 
   bool operator==(const QuarnConfig&) const = default;

@@ -24,7 +24,8 @@ struct Cli {
 };
 
 // The outcome of parsing without ending the process: a command, or the exit status after
-// help or a usage error was written to `out` or `err`.
+// help or a usage error was written to `out` or `err`. Cli::parse is built on it; tests
+// call it directly.
 struct ParseExit {
   int status;
 };

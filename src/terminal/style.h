@@ -29,7 +29,8 @@ StyledPiece bold(std::string text);
 StyledPiece dimmed(std::string text);
 
 // The piece as written to the terminal: with its escape sequences when `color_on`, the
-// opening sequence repeated after every reset inside the text.
+// opening sequence repeated after every reset inside the text. paint() calls it with the
+// process-wide decision; tests call it with either.
 std::string render(const StyledPiece& piece, bool color_on);
 
 // Where the colour decision reads the environment; nullptr means unset.
@@ -37,6 +38,7 @@ using GetEnv = const char* (*)(const char* name);
 
 // The colour rule: CLICOLOR_FORCE (not "0") forces colour, else NO_COLOR (any value)
 // forbids it, else colour follows CLICOLOR (unset or not "0") and the terminal test.
+// color_enabled() asks it once with the real environment; tests ask it with their own.
 bool decide_color(GetEnv get_env, bool stdout_is_terminal);
 
 // The process-wide decision, made on first use from the real environment and stdout.
