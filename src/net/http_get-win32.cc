@@ -145,10 +145,6 @@ std::optional<std::string> location(HINTERNET request) {
   return to_utf8(value);
 }
 
-bool is_redirect(DWORD status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // One request, its own session and connection: the proxy is chosen for each URL.
 struct Exchange {
   Handle session;
@@ -207,7 +203,7 @@ Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits) 
     // Redirects are followed here rather than by WinHTTP, which would take a Location
     // with another scheme (ftp:, file:) for a path on the same server.
     std::optional<std::string> target;
-    if (is_redirect(done->status)) target = location(done->request.get());
+    if (is_redirect_status(done->status)) target = location(done->request.get());
     if (target) {
       if (redirects == kMaxRedirects) return fail("Too many redirects");
       Result<std::string> next = redirect_target(current, *target);
