@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 #include "net/local_file.h"
+#include "utils/ascii.h"
 
 namespace quarn {
 namespace {
@@ -31,12 +31,23 @@ std::optional<std::string> library_bundle([[maybe_unused]] const CurlApi& api,
   return std::nullopt;
 }
 
+// A PEM certificate without its white space, so that line ends do not tell copies apart.
+std::string squeezed(std::string_view certificate) {
+  std::string key;
+  key.reserve(certificate.size());
+  for (char c : certificate) {
+    if (!is_ascii_whitespace(c)) key += c;
+  }
+  return key;
+}
+
 }  // namespace
 
 Status CurlTrust::apply(const CurlApi& api, CURL* handle, const TrustSettings& trust) {
+  applied_ = true;
   if (trust.bundle) {
-    if (api.easy_setopt(handle, CURLOPT_CAINFO, trust.bundle->path.c_str()) != CURLE_OK) {
-      return fail("The HTTP library cannot use the certificate bundle " + trust.bundle->path);
+    if (api.easy_setopt(handle, CURLOPT_CAINFO, trust.bundle->c_str()) != CURLE_OK) {
+      return fail("The HTTP library cannot use the certificate bundle " + *trust.bundle);
     }
     // The library's directory store goes too; a library without one refuses this, harmlessly.
     api.easy_setopt(handle, CURLOPT_CAPATH, nullptr);
@@ -54,22 +65,27 @@ Status CurlTrust::apply(const CurlApi& api, CURL* handle, const TrustSettings& t
   }
 #if CURL_AT_LEAST_VERSION(7, 77, 0)
   if (!trust.extra) return {};
+  Result<std::string> extra = read_regular_file(*trust.extra);
+  if (!extra) return {};
   std::optional<std::string> base;
   if (trust.bundle) {
-    base = trust.bundle->pem;
+    Result<std::string> bundle = read_regular_file(*trust.bundle);
+    if (bundle) base = std::move(*bundle);
   } else if (!trust.directories.empty()) {
     base = std::string();
   } else {
     base = library_bundle(api, handle);
   }
-  if (!base) return {};
-  // Only certificates the store lacks: the variable often names the system's own bundle,
-  // which libcurl would otherwise parse twice.
-  const std::vector<std::string_view> known = pem_certificates(*base);
-  const std::unordered_set<std::string_view> present(known.begin(), known.end());
+  // The store's own bundle again, as environments often name it: nothing to add.
+  if (!base || *base == *extra) return {};
+  // Only certificates the store lacks: libcurl would parse the others twice, and parsing
+  // is the largest part of a request's time.
+  std::unordered_set<std::string> present;
+  for (std::string_view certificate : pem_certificates(*base))
+    present.insert(squeezed(certificate));
   std::string added;
-  for (std::string_view certificate : pem_certificates(trust.extra->pem)) {
-    if (present.count(certificate) == 0) (added += certificate) += '\n';
+  for (std::string_view certificate : pem_certificates(*extra)) {
+    if (present.count(squeezed(certificate)) == 0) (added += certificate) += '\n';
   }
   if (added.empty()) return {};
   combined_bundle_ = std::move(*base);

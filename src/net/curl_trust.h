@@ -19,8 +19,10 @@ class CurlTrust {
   // its own store instead. Extra certificates that cannot be added (a library older than
   // 7.77, or one whose own bundle cannot be found) leave the store as it was.
   Status apply(const CurlApi& api, CURL* handle, const TrustSettings& trust);
+  bool applied() const { return applied_; }
 
  private:
+  bool applied_ = false;
   std::string directories_;
   std::string combined_bundle_;
 };

@@ -114,16 +114,20 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
   CURL* easy = handle.get();
   api.easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
   if (Status limited = limit_to_web_protocols(api, easy); !limited) return fail(limited.error());
-  if (Status trusted = trust.apply(api, easy, process_trust_settings()); !trusted) {
-    return fail(std::move(trusted.error()));
-  }
 
   // Redirects are followed here, so that each request carries exactly the credentials
   // that the policy gives its origin.
   std::string current = url;
   for (int redirects = 0;; ++redirects) {
+    const UrlOrigin origin = origin_of(api, parsed.get());
+    // The certificates matter from the first https request on; plain http never reads them.
+    if (origin.scheme == "https" && !trust.applied()) {
+      if (Status trusted = trust.apply(api, easy, process_trust_settings()); !trusted) {
+        return fail(std::move(trusted.error()));
+      }
+    }
     curl_slist* hop_headers = nullptr;
-    if (std::optional<std::string> value = authorization.value_for(origin_of(api, parsed.get()))) {
+    if (std::optional<std::string> value = authorization.value_for(origin)) {
       hop_headers = api.slist_append(nullptr, ("Authorization: " + *value).c_str());
       if (hop_headers == nullptr) return fail("Out of memory");
     }

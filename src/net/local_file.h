@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "utils/error.h"
 
@@ -15,5 +17,11 @@ std::filesystem::path native_path(const std::string& path);
 // as "not a regular file", without being opened, so that nothing waits for a writer.
 // Other failures carry the system's error.
 Result<std::string> read_regular_file(const std::string& path);
+
+// As read_regular_file, but reads in growing pieces and stops at the first piece after
+// which `enough` holds for the text read so far: that text is returned, as is the whole
+// file when `enough` never holds.
+Result<std::string> read_regular_file_until(const std::string& path,
+                                            const std::function<bool(std::string_view)>& enough);
 
 }  // namespace quarn

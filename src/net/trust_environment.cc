@@ -27,20 +27,21 @@ std::string warning(std::string_view name, std::string_view path, std::string_vi
 
 // The PEM file that the variable `name` names, or nothing (with a warning when it names
 // one that cannot be used).
-std::optional<CertificateFile> certificate_file(const EnvironmentLookup& lookup, const char* name,
-                                                std::vector<std::string>& warnings) {
+std::optional<std::string> certificate_file(const EnvironmentLookup& lookup, const char* name,
+                                            std::vector<std::string>& warnings) {
   std::optional<std::string> path = variable(lookup, name);
   if (!path) return std::nullopt;
-  Result<std::string> pem = read_regular_file(*path);
-  if (!pem) {
-    warnings.push_back(warning(name, *path, pem.error().message));
+  Result<std::string> start = read_regular_file_until(
+      *path, [](std::string_view text) { return !pem_certificates(text).empty(); });
+  if (!start) {
+    warnings.push_back(warning(name, *path, start.error().message));
     return std::nullopt;
   }
-  if (pem_certificates(*pem).empty()) {
+  if (pem_certificates(*start).empty()) {
     warnings.push_back(warning(name, *path, "no PEM certificate in it"));
     return std::nullopt;
   }
-  return CertificateFile{std::move(*path), std::move(*pem)};
+  return path;
 }
 
 // Why the directory at `path` cannot be used, if it cannot.

@@ -9,24 +9,19 @@
 
 namespace quarn {
 
-// A file of PEM certificates that a variable names, and its content.
-struct CertificateFile {
-  std::string path;
-  std::string pem;
-};
-
 // The certificates that the environment names for HTTPS, with the meanings curl, OpenSSL
 // and Node give the variables. Empty variables count as unset, and a variable that names
 // something unusable is ignored, as if unset, with a warning.
 struct TrustSettings {
   // CURL_CA_BUNDLE, else SSL_CERT_FILE: a PEM bundle used instead of the system's store.
-  std::optional<CertificateFile> bundle;
+  std::optional<std::string> bundle;
   // SSL_CERT_DIR when no bundle is named: directories of certificates under their hashed
   // names, used instead of the system's store. The variable may list several, separated as
   // PATH is.
   std::vector<std::string> directories;
-  // NODE_EXTRA_CA_CERTS: certificates trusted besides the store that applies.
-  std::optional<CertificateFile> extra;
+  // NODE_EXTRA_CA_CERTS: a PEM file whose certificates are trusted besides the store that
+  // applies.
+  std::optional<std::string> extra;
   // For each ignored variable: "{VARIABLE}: {path} cannot be used ({reason}): ignored."
   std::vector<std::string> warnings;
 
@@ -34,8 +29,9 @@ struct TrustSettings {
 };
 
 // Reads the variables through `lookup` and checks what they name: a file must be a
-// readable regular file that holds at least one PEM certificate, a directory must be one
-// that can be listed. Only the variables that apply are checked.
+// readable regular file that holds at least one PEM certificate (it is read as far as the
+// first one), a directory must be one that can be listed. Only the variables that apply
+// are checked.
 TrustSettings read_trust_settings(const EnvironmentLookup& lookup);
 
 // The settings of this process's environment, read on the first call.

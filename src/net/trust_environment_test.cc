@@ -130,15 +130,13 @@ TEST_F(TrustSettingsTest, EachVariableAloneAndTheOrderAmongThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const TrustSettings settings = read(c.variables);
-    EXPECT_EQ(settings.bundle ? settings.bundle->path : "", c.bundle);
+    EXPECT_EQ(settings.bundle.value_or(""), c.bundle);
     EXPECT_EQ(settings.directories, c.directories);
-    EXPECT_EQ(settings.extra ? settings.extra->path : "", c.extra);
+    EXPECT_EQ(settings.extra.value_or(""), c.extra);
     EXPECT_TRUE(settings.warnings.empty()) << settings.warnings.front();
     EXPECT_EQ(settings.names_certificates(),
               !c.bundle.empty() || !c.directories.empty() || !c.extra.empty());
   }
-  // The content comes along, for the clients that take certificates from memory.
-  EXPECT_EQ(read({{"SSL_CERT_FILE", other}}).bundle->pem, "two\n" + kCertificate + kCertificate);
 }
 
 TEST_F(TrustSettingsTest, UnusableNamesAreIgnoredWithAWarning) {

@@ -87,9 +87,12 @@ NamedRoots::NamedRoots(const TrustSettings& trust) {
   if (!trust.names_certificates()) return;
   store_ = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
   if (store_ == nullptr) return;
-  if (trust.bundle) count_ += add_certificates(store_, trust.bundle->pem);
+  for (const std::optional<std::string>& file : {trust.bundle, trust.extra}) {
+    if (!file) continue;
+    if (Result<std::string> pem = read_regular_file(*file))
+      count_ += add_certificates(store_, *pem);
+  }
   for (const std::string& directory : trust.directories) count_ += add_directory(store_, directory);
-  if (trust.extra) count_ += add_certificates(store_, trust.extra->pem);
   if (count_ == 0) return;
   CERT_CHAIN_ENGINE_CONFIG config{};
   // The size of Windows 7's structure, which ends at hExclusiveTrustedPeople: later
