@@ -129,6 +129,7 @@ def main():
                                 ("curl -s -o, " + name, curl_command)], script))
 
         times = {}
+        cpu = {}  # label: [(mean user + system time in ms, runs)] per round
         for round_number in range(rounds):
             print("round %d" % (round_number + 1), file=sys.stderr)
             for name, commands, script in plan:
@@ -147,23 +148,31 @@ def main():
                     for result in json.load(f)["results"]:
                         times.setdefault(result["command"], []).extend(
                             t * 1000 for t in result["times"])
+                        cpu.setdefault(result["command"], []).append(
+                            ((result["user"] + result["system"]) * 1000, len(result["times"])))
 
-        print("| Command | Median | Mean ± σ | Min | Runs |")
-        print("|---|---:|---:|---:|---:|")
-        median = {}
+        print("| Command | Median | Mean ± σ | Min | CPU (user + system) | Runs |")
+        print("|---|---:|---:|---:|---:|---:|")
+        median, cpu_mean = {}, {}
         for name, commands, _ in plan:
             for label, _ in commands:
                 samples = times[label]
                 median[label] = statistics.median(samples)
-                print("| `%s` | %.2f ms | %.2f ± %.2f ms | %.2f ms | %d |" % (
+                cpu_mean[label] = (sum(ms * n for ms, n in cpu[label]) /
+                                   sum(n for _, n in cpu[label]))
+                print("| `%s` | %.2f ms | %.2f ± %.2f ms | %.2f ms | %.2f ms | %d |" % (
                     label, median[label], statistics.mean(samples), statistics.stdev(samples),
-                    min(samples), len(samples)))
-        print("\n| Ratio of medians, quarn / curl | Value | Goal | Met |")
-        print("|---|---:|---:|---|")
+                    min(samples), cpu_mean[label], len(samples)))
+        # The wall time waits on the server and on every other process of the machine; the
+        # processor time the program itself spent is the steadier figure on a busy one.
+        print("\n| quarn / curl | Ratio of medians | Goal | Met | Ratio of CPU times |")
+        print("|---|---:|---:|---|---:|")
         for name, commands, _ in plan:
-            ratio = median[commands[0][0]] / median[commands[1][0]]
-            print("| %s | %.2f | ≤ %.1f | %s |" % (name, ratio, GOAL,
-                                                   "yes" if ratio <= GOAL else "no"))
+            quarn_label, curl_label = commands[0][0], commands[1][0]
+            ratio = median[quarn_label] / median[curl_label]
+            print("| %s | %.2f | ≤ %.1f | %s | %.2f |" % (
+                name, ratio, GOAL, "yes" if ratio <= GOAL else "no",
+                cpu_mean[quarn_label] / cpu_mean[curl_label]))
     finally:
         if server is not None:
             server.kill()

@@ -158,6 +158,12 @@ echo "=== large registry bodies" >&2
 printf '\nLarge registry bodies:\n\n'
 python3 "$root/bench/large_bodies.py" "$quarn"
 
+# The executable the packages ship links the C++ runtime statically, which matters on this
+# path (bench/README.md, "HTTPS on 127.0.0.1"): that one is timed against curl here.
+echo "=== building a release quarn with the static C++ runtime in $build-static" >&2
+cmake -S "$root" -B "$build-static" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARN_BUILD_TESTS=OFF \
+  -DQUARN_STATIC_RUNTIME=ON >/dev/null
+cmake --build "$build-static" --target quarn >&2
 echo "=== HTTPS on 127.0.0.1, quarn against curl" >&2
 printf '\nHTTPS on 127.0.0.1:\n\n'
-python3 "$root/bench/https_loopback.py" "$quarn" "$rounds"
+python3 "$root/bench/https_loopback.py" "$build-static/quarn" "$rounds"
