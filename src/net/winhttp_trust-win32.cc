@@ -35,10 +35,12 @@ std::size_t add_certificates(HCERTSTORE store, std::string_view pem) {
 std::size_t add_directory(HCERTSTORE store, const std::string& directory) {
   std::size_t added = 0;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(native_path(directory), error)) {
-    const std::u8string name = entry.path().filename().u8string();
+  // Stepped with error codes: a listing that fails half-way keeps what it found.
+  for (std::filesystem::directory_iterator entry(native_path(directory), error), end;
+       !error && entry != end; entry.increment(error)) {
+    const std::u8string name = entry->path().filename().u8string();
     if (!is_hashed_certificate_name(std::string(name.begin(), name.end()))) continue;
-    const std::u8string path = entry.path().u8string();
+    const std::u8string path = entry->path().u8string();
     if (Result<std::string> pem = read_regular_file(std::string(path.begin(), path.end()))) {
       added += add_certificates(store, *pem);
     }
