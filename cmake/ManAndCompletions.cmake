@@ -16,6 +16,7 @@ function(quarn_man_and_completions template_dir output_dir)
     OUTPUT ${outputs}
     COMMAND "${CMAKE_COMMAND}" -DTEMPLATE_DIR=${template_dir} -DOUTPUT_DIR=${output_dir}
             "-DSOURCES=${sources}" -DVERSION=${PROJECT_VERSION} -DMAN_DATE=${man_date}
+            "-DCOPYRIGHT=${QUARN_COPYRIGHT}"
             "-DDEFAULT_REGISTRY_URL=https://${QUARN_REGISTRY_HOST}/quarn/registry/main"
             -DQUARN_CURL_LIBRARY=${QUARN_CURL_LIBRARY}
             -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ManAndCompletionsScript.cmake"

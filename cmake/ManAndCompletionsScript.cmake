@@ -1,5 +1,5 @@
 # Script mode: cmake -DTEMPLATE_DIR=... -DOUTPUT_DIR=... -DSOURCES=a.in;b.in -DVERSION=...
-#   -DMAN_DATE=... -DDEFAULT_REGISTRY_URL=... -DQUARN_CURL_LIBRARY=...
+#   -DMAN_DATE=... -DCOPYRIGHT=... -DDEFAULT_REGISTRY_URL=... -DQUARN_CURL_LIBRARY=...
 #   -P ManAndCompletionsScript.cmake
 # Each source X.in becomes OUTPUT_DIR/X with the component names filled in.
 
@@ -30,6 +30,7 @@ foreach(index RANGE ${last})
 endforeach()
 set(PROJECT_VERSION "${VERSION}")
 set(QUARN_MAN_DATE "${MAN_DATE}")
+set(QUARN_COPYRIGHT "${COPYRIGHT}")
 set(QUARN_DEFAULT_REGISTRY_URL "${DEFAULT_REGISTRY_URL}")
 
 foreach(source IN LISTS SOURCES)

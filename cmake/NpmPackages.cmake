@@ -1,7 +1,8 @@
 # Stages the npm packages in <build>/npm/ (target npm_packages, not part of `all`): `quarn`
 # with its launcher and man page, and the platform package of this build's target, e.g.
-# @quarn/linux-x64, or @quarn/win32-x64 with bin/quarn.exe from a Windows build. The version
-# is the project's. `npm pack` on each staged directory makes the tarball (scripts/package.sh).
+# @quarn/linux-x64, or @quarn/win32-x64 with bin/quarn.exe from a Windows build; both with
+# LICENSE. The version is the project's. `npm pack` on each staged directory makes the tarball
+# (scripts/package.sh).
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(quarn_npm_os linux)
@@ -36,6 +37,7 @@ if(quarn_npm_os AND quarn_npm_cpu)
             -DOS=${quarn_npm_os} -DCPU=${quarn_npm_cpu} -DBINARY=$<TARGET_FILE:quarn>
             -DPLATFORMS=${quarn_npm_platforms}
             -DSTRIP=${CMAKE_STRIP} -DMAN_PAGE=${quarn_generated_docs}/quarn.1
+            -DLICENSE=${QUARN_LICENSE_FILE}
             -P "${CMAKE_CURRENT_LIST_DIR}/NpmStageScript.cmake"
     DEPENDS quarn quarn_man_and_completions
     COMMENT "Staging the npm packages quarn and @quarn/${quarn_npm_os}-${quarn_npm_cpu}"

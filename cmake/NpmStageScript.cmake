@@ -1,10 +1,14 @@
 # Script mode: cmake -DSOURCE_DIR=<repo>/npm -DSTAGE_DIR=... -DVERSION=... -DOS=linux|darwin|win32
-#   -DCPU=x64|arm64 -DBINARY=... [-DSTRIP=...] -DMAN_PAGE=... -DPLATFORMS=linux-x64,...
-#   -P NpmStageScript.cmake
+#   -DCPU=x64|arm64 -DBINARY=... [-DSTRIP=...] -DMAN_PAGE=... -DLICENSE=<repo>/LICENSE
+#   -DPLATFORMS=linux-x64,... -P NpmStageScript.cmake
+# Both packages carry LICENSE.
 # The platform package holds bin/quarn, or bin/quarn.exe for win32 (lib/platform.js of the
 # quarn package knows both names).
 # Each run starts from empty directories, so nothing stale is packed.
 
+if(NOT EXISTS "${LICENSE}")
+  message(FATAL_ERROR "-DLICENSE names no file: \"${LICENSE}\"")
+endif()
 set(PROJECT_VERSION "${VERSION}")
 set(main "${STAGE_DIR}/quarn")
 set(NPM_PACKAGE_NAME "@quarn/${OS}-${CPU}")
@@ -24,8 +28,8 @@ foreach(platform_name IN LISTS platforms)
   string(APPEND NPM_OPTIONAL_DEPENDENCIES "    \"@quarn/${platform_name}\": \"${VERSION}\"")
 endforeach()
 configure_file("${SOURCE_DIR}/quarn/package.json.in" "${main}/package.json" @ONLY)
-file(COPY "${SOURCE_DIR}/quarn/README.md"
-          "${SOURCE_DIR}/quarn/lib" DESTINATION "${main}")
+file(COPY "${SOURCE_DIR}/quarn/README.md" "${SOURCE_DIR}/quarn/lib" "${LICENSE}"
+     DESTINATION "${main}")
 file(COPY "${SOURCE_DIR}/quarn/bin/quarn" DESTINATION "${main}/bin" FILE_PERMISSIONS ${executable})
 file(COPY "${MAN_PAGE}" DESTINATION "${main}/man")
 
@@ -43,6 +47,7 @@ else()
   set(NPM_PLATFORM_TEXT "macOS ${CPU}")
 endif()
 configure_file("${SOURCE_DIR}/platform/package.json.in" "${platform}/package.json" @ONLY)
+file(COPY "${LICENSE}" DESTINATION "${platform}")
 file(COPY "${BINARY}" DESTINATION "${platform}/bin" FILE_PERMISSIONS ${executable})
 get_filename_component(binary_name "${BINARY}" NAME)
 if(NOT "bin/${binary_name}" STREQUAL NPM_BINARY)

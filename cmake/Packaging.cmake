@@ -1,11 +1,32 @@
 # Install layout and packages. `cmake --install` puts quarn in <prefix>/bin, its man page and
-# shell completions under <prefix>/share; `cpack` in the build directory makes a .tar.gz of
-# that tree and, on Debian-like systems, a .deb. The npm packages: cmake/NpmPackages.cmake.
+# shell completions under <prefix>/share, the README and LICENSE in <prefix>/share/doc/quarn;
+# `cpack` in the build directory makes a .tar.gz of that tree and, on Debian-like systems, a
+# .deb, which carries the licence as share/doc/quarn/copyright instead of LICENSE. The npm
+# packages: cmake/NpmPackages.cmake.
+
+# LICENSE is the licence's one text: the man page takes its copyright line, the .deb's
+# copyright file the whole of it.
+set(QUARN_LICENSE_FILE ${PROJECT_SOURCE_DIR}/LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUARN_LICENSE_FILE})
+file(READ ${QUARN_LICENSE_FILE} quarn_license)
+if(NOT quarn_license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE: no \"Copyright (c) ...\" line followed by the licence text")
+endif()
+set(QUARN_COPYRIGHT "${CMAKE_MATCH_1}")
+# Debian's form of a licence text: each line indented by one space, an empty line as " .".
+string(REGEX REPLACE "\n\n" "\n.\n" QUARN_LICENSE_PARAGRAPH "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " QUARN_LICENSE_PARAGRAPH " ${QUARN_LICENSE_PARAGRAPH}")
+set(quarn_generated_docs ${PROJECT_BINARY_DIR}/generated/doc)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in
+               ${quarn_generated_docs}/copyright @ONLY)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quarn)
+# Each in its own component, so that cmake/CPackGenerators.cmake gives each package its own.
+install(FILES ${QUARN_LICENSE_FILE} DESTINATION share/doc/quarn COMPONENT licence)
+install(FILES ${quarn_generated_docs}/copyright DESTINATION share/doc/quarn
+        COMPONENT debian_copyright EXCLUDE_FROM_ALL)
 
 include(${CMAKE_CURRENT_LIST_DIR}/ManAndCompletions.cmake)
-set(quarn_generated_docs ${PROJECT_BINARY_DIR}/generated/doc)
 quarn_man_and_completions(${PROJECT_SOURCE_DIR}/src/assets/templates ${quarn_generated_docs})
 install(FILES ${quarn_generated_docs}/quarn.1 DESTINATION share/man/man1)
 install(FILES ${quarn_generated_docs}/quarn.bash DESTINATION share/bash-completion/completions
@@ -29,6 +50,7 @@ file into it, from the registry named in quarn.json or from the copy built into 
 and runs npm install for the packages the component imports.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackGenerators.cmake)
 
 if(APPLE)
   set(CPACK_GENERATOR TGZ)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes quarn-<version>-win32-x64.zip in OUT from a Windows build: quarn.exe (stripped), the
-# man page rendered as plain text (quarn.txt, CRLF line ends for Notepad's older versions)
-# and the licence when the repository has one.
+# man page rendered as plain text (quarn.txt) and the licence (LICENSE), both text files with
+# CRLF line ends for Notepad's older versions.
 # Usage: scripts/windows-zip.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,15 +18,7 @@ x86_64-w64-mingw32-strip -o "$stage/quarn.exe" "$build/quarn.exe"
 MANWIDTH=80 man -l "$build/generated/doc/quarn.1" 2>/dev/null | col -bx | sed 's/$/\r/' \
   >"$stage/quarn.txt"
 [ -s "$stage/quarn.txt" ] || { echo "windows-zip: the man page did not render" >&2; exit 1; }
-licence=""
-for candidate in LICENSE LICENSE.md LICENSE.txt COPYING; do
-  [ -f "$root/$candidate" ] && licence="$root/$candidate" && break
-done
-if [ -n "$licence" ]; then
-  cp "$licence" "$stage/"
-else
-  echo "windows-zip: warning: the repository has no licence file, so the .zip carries none" >&2
-fi
+sed 's/\r*$/\r/' "$root/LICENSE" >"$stage/LICENSE"
 rm -f "$out/$name.zip"
 (cd "$build/zip" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
 echo "$out/$name.zip"

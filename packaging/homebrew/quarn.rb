@@ -6,6 +6,7 @@ class Quarn < Formula
   homepage "https://github.com/quarn/quarn"
   url "https://github.com/quarn/quarn/archive/refs/tags/v0.1.0.tar.gz"
   sha256 "0000000000000000000000000000000000000000000000000000000000000000"
+  license "MIT"
 
   depends_on "cli11" => :build
   depends_on "cmake" => :build

@@ -2,11 +2,17 @@
 
 #include <utility>
 
+#include "config/project.h"
 #include "terminal/style.h"
 
 namespace quarn {
 
 QuarnConfig load_config_or_warn() {
+  if (std::optional<std::string> above = config_above(".")) {
+    print_line(paint(colored(std::string("ℹ No ") + kConfigFileName + " here: " + *above +
+                                 " has one. Run quarn there to use it.",
+                             Color::kYellow)));
+  }
   LoadedConfig loaded = QuarnConfig::load_checked();
   if (loaded.problem) {
     print_line(paint(colored(std::string("⚠ ") + kConfigFileName + " is not valid (" +

@@ -42,6 +42,9 @@ Status install_dependencies(PackageManager manager, const std::vector<std::strin
   if (*succeeded) return {};
   print_line(paint(colored("⚠ Failed to install some dependencies. Please install them manually.",
                            Color::kYellow)));
+  // The command that failed, to copy as it stands: the names come from quarn's own table and
+  // hold nothing a shell would read otherwise, so no quoting.
+  print_line("  " + join(argv, " "));
   return {};
 }
 

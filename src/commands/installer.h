@@ -12,7 +12,8 @@ namespace quarn {
 // working directory (`npm install <packages...>`, `pnpm add <packages...>`, ...; found on PATH,
 // no shell, shared standard streams) and waits. A manager that cannot be started is an error
 // ("Failed to run npm install", "Failed to run pnpm add", ..., caused by the OS error); one that
-// fails only earns a printed warning.
+// fails or is killed only earns a printed warning, followed by the command as it ran, indented
+// by two spaces and uncoloured, for the user to run again ("  pnpm add next-themes").
 Status install_dependencies(PackageManager manager, const std::vector<std::string>& packages);
 
 }  // namespace quarn

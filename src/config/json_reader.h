@@ -1,7 +1,7 @@
 #pragma once
 
 // Every JSON text quarn reads goes through here, so that the JSON library stays inside
-// src/config: config_json.cc, package_json.cc.
+// src/config: config_json.cc, package_json.cc, tsconfig_json.cc.
 
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include "config/import_paths.h"
 #include "config/quarn_config.h"
 
 namespace quarn {
@@ -26,6 +27,18 @@ struct PackageManifest {
 
 // The manifest a package.json text holds; nothing when the text is not a JSON object.
 std::optional<PackageManifest> read_package_json(std::string_view text);
+
+// What quarn needs from a tsconfig.json or jsconfig.json.
+struct CompilerConfig {
+  std::vector<std::string> extends;               // `extends`: one name or a list, in order
+  std::optional<std::string> base_url;            // `compilerOptions.baseUrl`
+  std::optional<std::vector<PathMapping>> paths;  // `compilerOptions.paths`
+};
+
+// The fields a tsconfig.json text holds, read as TypeScript reads it: comments, trailing commas
+// and a byte-order mark allowed. Values of the wrong type are left out (a target that is not a
+// string, a pattern with two "*"); nothing when the text is not a JSON object.
+std::optional<CompilerConfig> read_tsconfig_json(std::string_view text);
 
 // `text` as a JSON string literal: quotes, backslashes and control characters escaped,
 // everything else, non-ASCII included, as itself.

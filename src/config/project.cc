@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "config/json_reader.h"
+#include "config/quarn_config.h"
 #include "utils/fs.h"
 
 namespace quarn {
@@ -113,6 +114,20 @@ std::optional<std::vector<std::string>> declared_packages(const std::string& dir
     std::optional<PackageManifest> manifest = manifest_in(dir);
     if (!manifest) return std::nullopt;
     return std::move(manifest->declared);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> config_above(const std::string& directory) {
+  const std::vector<fs::path> chain = directories_upward(directory);
+  std::string relative = "..";
+  for (std::size_t level = 0; level < chain.size(); ++level) {
+    std::error_code error;
+    if (fs::exists(chain[level] / kConfigFileName, error)) {
+      if (level == 0) return std::nullopt;
+      return relative;
+    }
+    if (level > 0) relative += "/..";
   }
   return std::nullopt;
 }

@@ -1,55 +1,20 @@
 #include "config/project.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "config/project_testing.h"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh temporary directory per case, filled with files from a table.
-class ProjectTest : public testing::Test {
- protected:
-  void SetUp() override {
-    // A name no other run uses (mkdtemp is POSIX only).
-    std::random_device random;
-    do {
-      root_ = fs::temp_directory_path() / ("quarn-project-" + std::to_string(random()));
-    } while (!fs::create_directory(root_));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  void fresh() {
-    TearDown();
-    SetUp();
-  }
-
-  // Writes each {relative path: text}; a path ending in "/" is a directory.
-  void make(const std::map<std::string, std::string>& files) const {
-    for (const auto& [relative, text] : files) {
-      const fs::path path = root_ / relative;
-      fs::create_directories(relative.ends_with('/') ? path : path.parent_path());
-      if (!relative.ends_with('/')) std::ofstream(path, std::ios::binary) << text;
-    }
-  }
-
-  std::string at(const std::string& relative) const {
-    fs::create_directories(root_ / relative);
-    return (root_ / relative).string();
-  }
-
-  fs::path root_;
-};
+using testing_support::ProjectTest;
 
 std::string manifest_with_manager(const std::string& value) {
   return R"({"name": "app", "packageManager": ")" + value + R"("})";
@@ -169,6 +134,49 @@ TEST_F(ProjectTest, DeclaredPackagesOfTheNearestManifest) {
     for (const auto& [path, text] : c.files) described += " [" + path + "]";
     EXPECT_EQ(declared_packages(at(c.where)), c.expected) << described;
   }
+}
+
+TEST_F(ProjectTest, ConfigAboveIsTheNearestFolderUpwardWithOne) {
+  using Found = std::optional<std::string>;
+  struct Case {
+    std::map<std::string, std::string> files;
+    std::string where;
+    Found expected;
+  };
+  const Case cases[] = {
+      {{}, ".", std::nullopt},
+      {{{"quarn.json", "{}"}}, ".", std::nullopt},
+      {{{"quarn.json", "{}"}, {"app/", ""}}, "app", Found("..")},
+      {{{"quarn.json", "{}"}, {"app/", ""}}, "app/", Found("..")},
+      {{{"quarn.json", "{}"}, {"a/b/", ""}}, "a/b", Found("../..")},
+      {{{"quarn.json", "{}"}, {"a/b/c/", ""}}, "a/b/c", Found("../../..")},
+      {{{"quarn.json", "{}"}, {"a/quarn.json", "{}"}, {"a/b/", ""}}, "a/b", Found("..")},
+      // One here is the one used, whatever the folders above hold.
+      {{{"quarn.json", "{}"}, {"a/quarn.json", "not json"}}, "a", std::nullopt},
+      // Anything by that name counts, as for `quarn init`.
+      {{{"quarn.json/", ""}, {"a/", ""}}, "a", Found("..")},
+      {{{"a/quarn.json/", ""}}, "a", std::nullopt},
+      {{{"a/b/", ""}}, "a/b", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    make(c.files);
+    std::string described = c.where + " in";
+    for (const auto& [path, text] : c.files) described += " [" + path + "]";
+    EXPECT_EQ(config_above(at(c.where)), c.expected) << described;
+  }
+}
+
+TEST_F(ProjectTest, ConfigAboveTheWorkingDirectory) {
+  make({{"quarn.json", "{}"}, {"apps/web/", ""}});
+  const fs::path before = fs::current_path();
+  fs::current_path(root_ / "apps" / "web");
+  const std::optional<std::string> found = config_above(".");
+  fs::current_path(root_);
+  const std::optional<std::string> at_root = config_above(".");
+  fs::current_path(before);
+  EXPECT_EQ(found, "../..");
+  EXPECT_EQ(at_root, std::nullopt);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # npm ci; `quarn init` over the generated style sheet (kept byte for byte, one notice); the
 # sheet deleted and `quarn init` again; `quarn add` for every embedded component; then the
 # project's own checks (tsc --noEmit, eslint, next build) and check.mjs in headless Chromium
-# against `next start`.
+# against `next start`. In the src layout, once more with the helper and the components moved
+# (src/utils/cn.ts, src/ui): init, add, tsc --noEmit, eslint and next build.
 #
 # Usage: tests/browser/run.sh <quarn-binary> <root-app|src-app> [artifacts-dir]
 # Screenshots and logs go to the artifacts directory (default: $QUARN_BROWSER_ARTIFACTS, else
@@ -129,20 +130,24 @@ for name in "${components[@]}"; do
   cmp "$templates/ui/$name.tsx" "${src}components/quarn/$name.tsx"
 done
 
-step "tsc --noEmit"
-# Route types first, as create-next-app and next build make them: the layout uses them.
-./node_modules/.bin/next typegen
-./node_modules/.bin/tsc --noEmit
+# The project's own checks: tsc, eslint, next build (its log to artifacts/$1).
+project_checks() {
+  step "tsc --noEmit"
+  # Route types first, as create-next-app and next build make them: the layout uses them.
+  ./node_modules/.bin/next typegen
+  ./node_modules/.bin/tsc --noEmit
 
-step "eslint ."
-# The lint step has teeth only if this setup rejects what quarn must never write.
-probe=$({ echo "// @ts-nocheck"; cat "${src}lib/utils.ts"; } |
-  ./node_modules/.bin/eslint --stdin --stdin-filename "${src}lib/probe.ts" 2>&1 || true)
-grep -q "ban-ts-comment" <<<"$probe" || fail "eslint does not reject // @ts-nocheck: $probe"
-./node_modules/.bin/eslint .
+  step "eslint ."
+  # The lint step has teeth only if this setup rejects what quarn must never write.
+  probe=$({ echo "// @ts-nocheck"; cat "$templates/base/utils.ts"; } |
+    ./node_modules/.bin/eslint --stdin --stdin-filename "${src}lib/probe.ts" 2>&1 || true)
+  grep -q "ban-ts-comment" <<<"$probe" || fail "eslint does not reject // @ts-nocheck: $probe"
+  ./node_modules/.bin/eslint .
 
-step "next build"
-./node_modules/.bin/next build 2>&1 | tee "$artifacts/next-build.log"
+  step "next build"
+  ./node_modules/.bin/next build 2>&1 | tee "$artifacts/$1"
+}
+project_checks next-build.log
 
 step "next start"
 # Port 0: the system picks a free port when next binds, and next prints it. Choosing a port
@@ -176,3 +181,39 @@ step "browser checks on $url"
 cp "$here/check.mjs" "$work/"
 ln -s "$project/node_modules" "$work/node_modules"
 node "$work/check.mjs" "$url" "$artifacts"
+
+[ -n "$src" ] || exit 0
+
+# The src layout again, with the helper and the components where a user may keep them: the
+# components must import cn from src/utils/cn.ts (as "@/utils/cn", through the project's
+# alias) and still pass the project's checks. The browser pass above holds for them as well:
+# only their import of the helper differs.
+kill -- "-$server_pid" 2>/dev/null || true
+wait "$server_pid" 2>/dev/null || true
+server_pid=""
+
+step "helper at src/utils/cn.ts, components in src/ui"
+rm -rf quarn.json src/lib src/components .next
+printf '{"style_dir": "src/utils/cn.ts", "components_dir": "src/ui", "registry_url": null}\n' \
+  >quarn.json
+# The pages import the components from where they now are.
+grep -rl '@/components/quarn/' src/app | xargs sed -i 's#@/components/quarn/#@/ui/#g'
+output=$(run_quarn init) || fail "quarn init ended with status $?: $output"
+printf '%s\n' "$output"
+expect_output "init with the moved helper" "🚀 Initializing Quarn...
+ℹ Quarn is already initialized.
+✔ Created src/utils/cn.ts
+
+✨ Quarn initialized successfully!" "$output"
+for name in "${components[@]}"; do
+  run_quarn add "$name"
+done
+cmp "$templates/base/utils.ts" src/utils/cn.ts
+for name in "${components[@]}"; do
+  # The templates with their one import of the helper pointed at it: nothing else differs.
+  sed -E "s#^(import \{ cn \} from [\"'])@/lib/utils([\"'])#\1@/utils/cn\2#" \
+    "$templates/ui/$name.tsx" | cmp - "src/ui/$name.tsx" || fail "src/ui/$name.tsx differs"
+done
+grep -q '"@/utils/cn"' src/ui/button.tsx || fail "button does not import @/utils/cn"
+[ ! -e src/lib ] && [ ! -e src/components ] || fail "quarn wrote to the default places"
+project_checks next-build-moved.log

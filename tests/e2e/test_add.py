@@ -19,6 +19,22 @@ COMPONENTS = {name: package_table().get(name, []) for name in components()}
 # What every Next.js project already has, so no component needs it installed.
 PROJECT_PACKAGES = ("react", "react-dom", "next")
 IMPORT = re.compile(r"""\b(?:from|import)\s*["']([^"']+)["']""")
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "browser", "fixtures")
+
+
+def project_tsconfig(fixture):
+    """The tsconfig.json that create-next-app wrote for the browser test's fixture."""
+    with open(os.path.join(FIXTURES, fixture, "tsconfig.json"), "rb") as f:
+        return f.read()
+
+
+def with_specifier(source, specifier):
+    """`source` with the helper imported from `specifier`: the one change quarn makes to it."""
+    for quote in (b'"', b"'"):
+        written = quote + b"@/lib/utils" + quote
+        if written in source:
+            return source.replace(written, quote + specifier.encode() + quote)
+    return source
 
 
 def imported_packages(source):
@@ -161,6 +177,55 @@ class AddTest(ProjectTestCase):
                          b"export const Button = 2;\n")
         # A 404 for input: its embedded copy.
         self.assertEqual(self.read("components", "quarn", "input.tsx"), template("ui/input.tsx"))
+
+    def test_components_import_the_helper_from_where_quarn_json_puts_it(self):
+        root_alias, src_alias = project_tsconfig("root-app"), project_tsconfig("src-app")
+        self.assertIn(b'"@/*": ["./src/*"]', src_alias)
+        cases = [
+            # (tsconfig.json or None, style_dir, components_dir, specifier written)
+            (root_alias, "lib/utils.ts", "components/quarn", "@/lib/utils"),
+            (src_alias, "src/lib/utils.ts", "src/components/quarn", "@/lib/utils"),
+            (None, "lib/utils.ts", "components/quarn", "@/lib/utils"),
+            (root_alias, "utils/cn.ts", "components/quarn", "@/utils/cn"),
+            (src_alias, "src/utils/cn.ts", "src/ui", "@/utils/cn"),
+            (None, "src/utils/cn.ts", "src/ui", "../utils/cn"),
+            (src_alias, "lib/utils.ts", "components/quarn", "../../lib/utils"),
+        ]
+        for tsconfig, style_dir, components_dir, specifier in cases:
+            with self.subTest(tsconfig=tsconfig and tsconfig[:40], style_dir=style_dir,
+                              components_dir=components_dir):
+                self.setUp()
+                write_config(self.dir, style_dir=style_dir, components_dir=components_dir)
+                if tsconfig is not None:
+                    with open(self.path("tsconfig.json"), "wb") as f:
+                        f.write(tsconfig)
+                # card: no packages to install, so that the case holds under wine too.
+                result = self.add("card")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                written = self.read(components_dir, "card.tsx")
+                self.assertEqual(written, with_specifier(template("ui/card.tsx"), specifier))
+                self.assertIn(('from "%s"' % specifier).encode(), written)
+
+    def test_registry_copies_and_brought_components_import_the_helper_from_where_it_is(self):
+        # Single quotes and CRLF line ends, as a registry may serve them; input comes from
+        # quarn itself.
+        served = (b"'use client'\r\nimport { cn } from '@/lib/utils'\r\n"
+                  b"export const Form = () => cn('a')\r\n")
+        routes = {"/ui/form.tsx": (200, {}, served),
+                  "/ui/button.tsx": (200, {}, b'import { cn } from "@/lib/utils";\n')}
+        with open(self.path("tsconfig.json"), "wb") as f:
+            f.write(project_tsconfig("src-app"))
+        with Registry(routes) as registry:
+            write_config(self.dir, style_dir="src/utils/cn.ts", components_dir="src/ui",
+                         registry_url=registry.url)
+            result = self.quarn("add", "form", env=clean_env(PATH=self.bin + ":/usr/bin:/bin"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read("src", "ui", "form.tsx"),
+                         served.replace(b"'@/lib/utils'", b"'@/utils/cn'"))
+        self.assertEqual(self.read("src", "ui", "button.tsx"),
+                         b'import { cn } from "@/utils/cn";\n')
+        self.assertEqual(self.read("src", "ui", "input.tsx"),
+                         with_specifier(template("ui/input.tsx"), "@/utils/cn"))
 
     def test_failed_import_fails_the_command_after_the_named_one(self):
         # Where input should go is taken by a dangling link into a file (so it counts as

@@ -17,6 +17,8 @@ CONFIG_CREATED = "✔ Created quarn.json\n"
 ALREADY = "ℹ Quarn is already initialized.\n"
 SHEET_CREATED = "✔ Created app/globals.css (Quarn Design Tokens)\n"
 DONE = "\n✨ Quarn initialized successfully!\n"
+KEPT = "ℹ %s already exists and was left untouched"
+ADD_CN = ": add quarn's cn helper to it (see the README).\n"
 # The sheet create-next-app writes (the browser test's project keeps it as made): the
 # project's own, with its own --color-* theme variables but without quarn's tokens.
 SHEET_FROM_CREATE_NEXT_APP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
@@ -63,20 +65,60 @@ class InitTest(ProjectTestCase):
             self.assertEqual(stat.S_IMODE(os.stat(self.path(name)).st_mode), 0o640, name)
         self.assertEqual(stat.S_IMODE(os.stat(self.path("lib")).st_mode), 0o750)
 
-    def test_second_run_rewrites_only_the_helper(self):
+    def test_second_run_changes_nothing(self):
         self.assertEqual(self.quarn("init").returncode, 0)
-        with open(self.path("lib", "utils.ts"), "w") as f:
-            f.write("local edit\n")
         with open(self.path("app", "globals.css"), "w") as f:
             f.write("/* mine */\n")
-        config_before = self.read("quarn.json")
+        before = {name: (self.read(name), os.stat(self.path(name)).st_ino)
+                  for name in ("quarn.json", "lib/utils.ts", "app/globals.css")}
         result = self.quarn("init")
         self.assertEqual(result.returncode, 0)
+        # quarn's own helper gets its usual line, and is not even rewritten.
         self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
             "lib/utils.ts") + sheet_notice("app/globals.css") + DONE)
-        self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
-        self.assertEqual(self.read("app", "globals.css"), b"/* mine */\n")
-        self.assertEqual(self.read("quarn.json"), config_before)
+        self.assertEqual({name: (self.read(name), os.stat(self.path(name)).st_ino)
+                          for name in before}, before)
+
+    def test_a_helper_module_that_is_not_quarns_is_kept(self):
+        own = template("base/utils.ts")
+        with_cn = (b"export function formatDate(d: Date) {\n  return d.toISOString()\n}\n\n"
+                   + own)
+        cases = [
+            # (what is at the helper's path, line printed for it)
+            ("nothing", None, "✔ Created src/utils/cn.ts\n"),
+            ("quarn's own helper", own, "✔ Created src/utils/cn.ts\n"),
+            ("the project's module with cn", with_cn, KEPT % "src/utils/cn.ts" + ".\n"),
+            ("an export list naming cn", b"const cn = (...c: string[]) => c.join(' ')\n"
+                                         b"export { cn }\n", KEPT % "src/utils/cn.ts" + ".\n"),
+            ("the project's module without cn", b"export const answer = 42;\n",
+             KEPT % "src/utils/cn.ts" + ADD_CN),
+            ("an empty file", b"", KEPT % "src/utils/cn.ts" + ADD_CN),
+            ("the helper less its last line feed", own[:-1], KEPT % "src/utils/cn.ts" + ".\n"),
+        ]
+        for name, content, line in cases:
+            with self.subTest(name):
+                self.setUp()
+                write_config(self.dir, style_dir="src/utils/cn.ts")
+                if content is not None:
+                    os.makedirs(self.path("src", "utils"))
+                    with open(self.path("src", "utils", "cn.ts"), "wb") as f:
+                        f.write(content)
+                result = self.quarn("init")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.stdout.decode(),
+                                 START + ALREADY + line + SHEET_CREATED + DONE)
+                self.assertEqual(self.read("src", "utils", "cn.ts"),
+                                 own if content is None else content)
+
+    def test_kept_helper_line_is_one_yellow_line(self):
+        os.mkdir(self.path("lib"))
+        with open(self.path("lib", "utils.ts"), "w") as f:
+            f.write("export const x = 1\n")
+        result = self.quarn("init", env=clean_env(CLICOLOR_FORCE="1"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("\n\x1b[33m" + KEPT % "lib/utils.ts" + ADD_CN[:-1] + "\x1b[0m\n\x1b[32m",
+                      result.stdout.decode())
 
     def test_existing_sheet_is_kept_and_a_notice_says_when_it_lacks_the_tokens(self):
         # Theme variables of its own must not pass for quarn's tokens.
@@ -212,6 +254,10 @@ class InitTest(ProjectTestCase):
             ("lib", lambda: os.mkdir(self.path("lib")), "", "Is a directory (os error 21)"),
             ("lib/utils.ts", lambda: open(self.path("app"), "w").close(),
              helper_line("lib/utils.ts"), "File exists (os error 17)"),
+            # Reading a FIFO would wait for a writer: it is neither read nor replaced.
+            ("lib/fifo.ts",
+             lambda: (os.mkdir(self.path("lib")), os.mkfifo(self.path("lib", "fifo.ts"))),
+             "", "lib/fifo.ts is not a regular file"),
         ]
         for style_dir, prepare, middle, error in cases:
             with self.subTest(style_dir=style_dir, error=error):
@@ -224,6 +270,8 @@ class InitTest(ProjectTestCase):
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stdout.decode(), START + ALREADY + middle)
                 self.assertEqual(result.stderr.decode(), "Error: %s\n" % error)
+                if style_dir == "lib/fifo.ts":
+                    self.assertTrue(stat.S_ISFIFO(os.stat(self.path(style_dir)).st_mode))
 
     def test_read_only_directory_fails_right_after_the_start_line(self):
         # Run as user nobody where the test runs as root, so both the program and the

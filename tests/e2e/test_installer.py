@@ -119,7 +119,7 @@ class StandInNpmTest(InstallerTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.recorded("yes_status"), ["141"])
 
-    def test_unsuccessful_npm_only_earns_a_warning(self):
+    def test_unsuccessful_npm_earns_a_warning_and_the_command_to_run(self):
         endings = {
             "exit status 1": "exit 1",
             # 127 from a running npm is its own failure, not a failed start.
@@ -133,7 +133,8 @@ class StandInNpmTest(InstallerTestCase):
                 result = self.add("theme-provider")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 lines = result.stdout.decode().splitlines()
-                self.assertEqual(lines[2:], [ANNOUNCE + "next-themes...", MARKER, WARNING])
+                self.assertEqual(lines[2:], [ANNOUNCE + "next-themes...", MARKER, WARNING,
+                                             "  npm install next-themes"])
                 self.assertEqual(result.stderr, b"npm-stand-in: stderr\n")
 
     def test_npm_that_cannot_start_fails_the_command(self):
@@ -188,6 +189,7 @@ class StandInNpmTest(InstallerTestCase):
             "\x1b[94m📦 Installing dependencies:\x1b[0m next-themes, lucide-react...",
             MARKER,
             "\x1b[33m" + WARNING + "\x1b[0m",
+            "  npm install next-themes lucide-react",
         ])
 
 
@@ -214,8 +216,9 @@ class RealNpmTest(InstallerTestCase):
         self.assertEqual(result.returncode, 0, output)
         announce = ANNOUNCE + "@radix-ui/react-slot...\n"
         self.assertIn(announce, output)
-        self.assertTrue(output.endswith(WARNING + "\n"), output)
-        npm_output = output[output.index(announce) + len(announce):-len(WARNING + "\n")]
+        ending = WARNING + "\n  npm install @radix-ui/react-slot\n"
+        self.assertTrue(output.endswith(ending), output)
+        npm_output = output[output.index(announce) + len(announce):-len(ending)]
         self.assertIn("ENOTCACHED", npm_output)
         self.assertEqual(self.read("components/quarn/button.tsx"), template("ui/button.tsx"))
         self.assertFalse(os.path.exists(self.path("node_modules", "@radix-ui", "react-slot")))

@@ -144,9 +144,10 @@ class SearchPathTest(NpmStartTestCase):
                 result = self.add_button(":".join(path))
                 self.assertEqual(result.stderr.decode(), stderr)
                 lines = result.stdout.decode().splitlines()
-                self.assertEqual(lines[-1], "📦 Installing dependencies: @radix-ui/react-slot..."
-                                 if outcome == "failed" else WARNING if outcome == "warning"
-                                 else RAN)
+                tail = {"failed": ["📦 Installing dependencies: @radix-ui/react-slot..."],
+                        "warning": [WARNING, "  npm install @radix-ui/react-slot"]}.get(
+                            outcome, [RAN])
+                self.assertEqual(lines[-len(tail):], tail)
                 self.assertEqual(result.returncode, 1 if outcome == "failed" else 0)
                 self.assertEqual(self.read("components", "quarn", "button.tsx"),
                                  template("ui/button.tsx"))

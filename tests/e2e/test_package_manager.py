@@ -165,8 +165,10 @@ class ManagerChoiceTest(ManagerTestCase):
                     result = self.run_in(".", "add", "theme-toggle", exit_status=status)
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(list(self.runs()), [manager])
+                    command = "  %s %s next-themes lucide-react" % (manager,
+                                                                    SUBCOMMAND[manager])
                     self.assertEqual(result.stdout.decode().splitlines()[2:],
-                                     [ANNOUNCE] + ([WARNING] if warned else []))
+                                     [ANNOUNCE] + ([WARNING, command] if warned else []))
 
     def test_a_manager_that_cannot_start_is_named_in_the_error(self):
         for manager, lockfile in (("pnpm", "pnpm-lock.yaml"), ("yarn", "yarn.lock"),
@@ -251,6 +253,23 @@ class InitNoticeTest(ManagerTestCase):
         self.assertEqual(result.stdout.decode().splitlines()[3],
                          "ℹ src/lib/utils.ts needs clsx and tailwind-merge: run pnpm add clsx "
                          "tailwind-merge")
+
+    def test_a_kept_helper_gets_the_notice_only_when_it_lacks_cn(self):
+        kept = "ℹ lib/utils.ts already exists and was left untouched"
+        notice = ("ℹ lib/utils.ts needs clsx and tailwind-merge: run npm install clsx "
+                  "tailwind-merge\n")
+        cases = [
+            # (the project's lib/utils.ts, its line and what follows it)
+            ("export function cn(...c: string[]) { return c.join(' ') }\n", kept + ".\n"),
+            ("export const answer = 42\n",
+             kept + ": add quarn's cn helper to it (see the README).\n" + notice),
+        ]
+        for helper, lines in cases:
+            with self.subTest(helper=helper):
+                self.setUp()
+                self.make({"package.json": package_json(), "lib/utils.ts": helper})
+                self.assertEqual(self.init(), "🚀 Initializing Quarn...\n✔ Created quarn.json\n"
+                                 + lines + self.END)
 
     def test_notice_is_one_yellow_line(self):
         self.make({"package.json": package_json()})

@@ -2,6 +2,7 @@
 .tar.gz and the .deb made by CPack, each with the program, its man page and its shell
 completions; the staging of the npm packages for each kind of platform."""
 
+import filecmp
 import json
 import os
 import re
@@ -102,6 +103,9 @@ class PackagingTest(unittest.TestCase):
         with open(installed, "rb") as copy, open(QUARN, "rb") as built:
             self.assertEqual(copy.read(), built.read())
         self.assert_runs(installed)
+        # The licence as LICENSE; Debian's copyright file is the .deb's alone.
+        self.assertEqual(sorted(os.listdir(os.path.join(prefix, "share", "doc", "quarn"))),
+                         ["LICENSE", "README.md"])
         for doc in DOCS:
             with self.subTest(doc=doc):
                 with open(os.path.join(prefix, doc), encoding="utf-8") as f:
@@ -111,7 +115,8 @@ class PackagingTest(unittest.TestCase):
 
     def test_npm_staging_for_each_kind_of_platform(self):
         """The platform package holds only its executable under the name lib/platform.js
-        expects, and quarn lists exactly the platforms it is told, without any script."""
+        expects, and quarn lists exactly the platforms it is told, without any script; both
+        carry the MIT licence."""
         cases = [
             # os, cpu, the built file's name, the packaged name, the libc field
             ("linux", "x64", "quarn", "bin/quarn", ["glibc"]),
@@ -132,6 +137,7 @@ class PackagingTest(unittest.TestCase):
                 done = run(["cmake", "-DSOURCE_DIR=" + os.path.join(ROOT, "npm"),
                             "-DSTAGE_DIR=" + stage, "-DVERSION=9.8.7", "-DOS=" + os_name,
                             "-DCPU=" + cpu, "-DBINARY=" + built, "-DMAN_PAGE=" + page,
+                            "-DLICENSE=" + os.path.join(ROOT, "LICENSE"),
                             "-DPLATFORMS=linux-x64,%s-%s" % (os_name, cpu), "-P",
                             os.path.join(ROOT, "cmake", "NpmStageScript.cmake")])
                 self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -139,9 +145,10 @@ class PackagingTest(unittest.TestCase):
                 with open(os.path.join(platform, "package.json"), encoding="utf-8") as f:
                     manifest = json.load(f)
                 self.assertEqual((manifest["name"], manifest["version"], manifest["os"],
-                                  manifest["cpu"], manifest.get("libc"), manifest["files"]),
+                                  manifest["cpu"], manifest.get("libc"), manifest["files"],
+                                  manifest["license"]),
                                  ("@quarn/%s-%s" % (os_name, cpu), "9.8.7", [os_name], [cpu],
-                                  libc, [packaged]))
+                                  libc, [packaged, "LICENSE"], "MIT"))
                 self.assertEqual(sorted(os.listdir(os.path.join(platform, "bin"))),
                                  [os.path.basename(packaged)])
                 with open(os.path.join(platform, packaged), "rb") as f:
@@ -156,8 +163,12 @@ class PackagingTest(unittest.TestCase):
                                  {"@quarn/linux-x64": "9.8.7",
                                   "@quarn/%s-%s" % (os_name, cpu): "9.8.7"})
                 self.assertNotIn("scripts", main)
+                self.assertEqual(main["license"], "MIT")
                 self.assertEqual(sorted(os.listdir(os.path.join(stage, "quarn"))),
-                                 ["README.md", "bin", "lib", "man", "package.json"])
+                                 ["LICENSE", "README.md", "bin", "lib", "man", "package.json"])
+                for package in (platform, os.path.join(stage, "quarn")):
+                    self.assertTrue(filecmp.cmp(os.path.join(package, "LICENSE"),
+                                                os.path.join(ROOT, "LICENSE"), shallow=False))
 
     def test_tarball_holds_bin_quarn(self):
         tarball = self.cpack("TGZ")

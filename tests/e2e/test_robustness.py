@@ -92,9 +92,10 @@ class FullDiskTest(ProjectTestCase):
                 ("registry body larger than the free space",
                  {"components/quarn/card.tsx": edited_card, "quarn.json": remote_config},
                  64 * 1024, ["add", "--overwrite", "card"], "📥 Fetching card...\n"),
-                ("init over an edited helper",
-                 {"lib/utils.ts": edited_helper, "quarn.json": local_config,
-                  "app/globals.css": b"/* mine */\n"},
+                # The project's own helper is never written over: the helper goes beside it.
+                ("init beside an edited helper",
+                 {"lib/utils.ts": edited_helper, "app/globals.css": b"/* mine */\n",
+                  "quarn.json": local_config.replace(b"lib/utils.ts", b"lib/cn.ts")},
                  0, ["init"],
                  "🚀 Initializing Quarn...\nℹ Quarn is already initialized.\n"),
                 ("init in an empty project", {}, 0, ["init"], "🚀 Initializing Quarn...\n"),
@@ -191,9 +192,9 @@ class FileSizeLimitTest(ProjectTestCase):
             ("embedded component over an edited one",
              {"components/quarn/card.tsx": b"// my card\n", "quarn.json": config},
              ["add", "--overwrite", "card"], "📥 Fetching card...\n"),
-            ("init over an edited helper",
+            ("init beside an edited helper",
              {"lib/utils.ts": b"// my helper\n", "app/globals.css": b"/* mine */\n",
-              "quarn.json": config},
+              "quarn.json": config.replace(b"lib/utils.ts", b"lib/cn.ts")},
              ["init"], "🚀 Initializing Quarn...\nℹ Quarn is already initialized.\n"),
         ]
         for name, files, args, expected_stdout in cases:

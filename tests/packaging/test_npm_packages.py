@@ -1,6 +1,8 @@
-"""The npm packages from scripts/package.sh, installed from their tarballs only, by npm,
-pnpm, yarn 1, yarn 4 and bun: each install exits 0 without a word about install scripts
-(the packages have none), and node_modules/.bin/quarn, the Node launcher, and the manager's
+"""The npm packages from scripts/package.sh, installed from their tarballs only, as the
+README says, by npm (also at the root of a workspace that already has a lockfile, run in
+its member), pnpm, yarn 1, yarn 4 and bun: each install exits 0 the first time without a
+word about install scripts (the packages have none), a later add and a frozen reinstall
+keep quarn working, and node_modules/.bin/quarn, the Node launcher, and the manager's
 own way of running it give exactly what the executable gives. The launcher passes on the
 child's signal, picks the platform package (Windows' quarn.exe too) and explains a platform
 it has no package for. A global npm install links the man page."""
@@ -19,9 +21,9 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from package_managers import LOCKFILES, managers  # noqa: E402
-from packaging_testing import (NPM_TARBALLS, PACKAGES_DIR, ROOT, NpmSandbox,  # noqa: E402
-                               extract_member, npm_tarball, project_version,
-                               require_program, run)
+from packaging_testing import (PACKAGES_DIR, ROOT, NpmSandbox, add_args,  # noqa: E402
+                               extract_member, npm_tarball, npm_tarballs, project_version,
+                               read_member, require_program, run)
 from quarn_testing import clean_env, unavailable, write_config, write_stand_in_npm  # noqa: E402
 
 LAUNCHER_SOURCE = os.path.join(ROOT, "npm", "quarn", "bin", "quarn")
@@ -97,11 +99,11 @@ class NpmPackagesTest(unittest.TestCase):
         cls.tmp = tempfile.mkdtemp(prefix="quarn-npm-")
         cls.sandbox = NpmSandbox(cls.tmp).__enter__()
         cls.managers = managers()
-        cls.installs = {}  # manager name -> (project, CompletedProcess)
+        cls.installs = {}  # label -> packaging_testing.Install
         try:
-            for manager in cls.managers:
+            for manager, label, workspace in cls.install_paths():
                 if manager.missing() is None:
-                    cls.installs[manager.name] = cls.sandbox.install_with(manager, manager.name)
+                    cls.installs[label] = cls.sandbox.install_with(manager, label, workspace)
             cls.omit_optional = cls.sandbox.install("omit-optional", "--omit=optional")
         except BaseException:
             cls.tearDownClass()
@@ -109,6 +111,12 @@ class NpmPackagesTest(unittest.TestCase):
         cls.platform_package = "@quarn/" + node_platform()
         cls.binary = os.path.join(cls.tmp, "quarn")
         extract_member(npm_tarball(cls.platform_package), "package/bin/quarn", cls.binary)
+
+    @classmethod
+    def install_paths(cls):
+        """(manager, label, in a workspace) of each way the README installs quarn."""
+        npm = next(m for m in cls.managers if m.name == "npm")
+        return [(m, m.name, False) for m in cls.managers] + [(npm, "npm-workspace", True)]
 
     @classmethod
     def tearDownClass(cls):
@@ -121,73 +129,109 @@ class NpmPackagesTest(unittest.TestCase):
             if manager.missing():
                 raise unavailable(manager.missing())
 
-    def project(self, manager_name):
-        return self.installs[manager_name][0]
+    def project(self, label):
+        return self.installs[label].root
 
     def bin(self, project):
         return os.path.join(project, "node_modules", ".bin", "quarn")
+
+    def assert_installed(self, install):
+        """The platform package's executable from the tarball beside quarn's real directory,
+        where the launcher looks first; the bin the manager linked or wrapped reaches the
+        launcher."""
+        quarn = os.path.realpath(os.path.join(install.root, "node_modules", "quarn"))
+        installed = os.path.join(quarn, "..", self.platform_package, "bin", "quarn")
+        self.assertTrue(os.path.isfile(installed), "%s is missing" % self.platform_package)
+        self.assertTrue(filecmp.cmp(installed, self.binary, shallow=False))
+        self.assertTrue(os.access(self.bin(install.root), os.X_OK))
+        self.assertTrue(filecmp.cmp(os.path.join(quarn, "bin", "quarn"), LAUNCHER_SOURCE,
+                                    shallow=False))
 
     def workdir(self, parent):
         return tempfile.mkdtemp(prefix="work-", dir=parent)
 
     def test_every_manager_installs_the_local_tarballs_without_scripts(self):
-        """Exit 0, nothing said about install scripts or builds, the platform package's
-        executable from the tarball, no request to any registry."""
-        for manager in self.managers:
-            with self.subTest(manager=manager):
-                project, done = self.installs[manager.name]
-                output = done.stdout + done.stderr
-                self.assertEqual(done.returncode, 0, output)
+        """Exit 0 the first time, nothing said about install scripts or builds, the platform
+        package's executable from the tarball, no request to any registry."""
+        for install in self.installs.values():
+            with self.subTest(install=install.label):
+                output = install.done.stdout + install.done.stderr
+                self.assertEqual(install.done.returncode, 0, output)
                 self.assertNotIn("script", output.lower())
                 self.assertNotIn("ERR_PNPM", output)
                 self.assertNotIn("trustedDependencies", output)
-                # Beside quarn's real directory, where the launcher looks first.
-                installed = os.path.join(os.path.realpath(os.path.join(
-                    project, "node_modules", "quarn")), "..", self.platform_package, "bin",
-                    "quarn")
-                self.assertTrue(filecmp.cmp(installed, self.binary, shallow=False))
-                # The bin the manager linked or wrapped reaches the launcher.
-                self.assertTrue(os.access(self.bin(project), os.X_OK))
-                self.assertTrue(filecmp.cmp(
-                    os.path.join(project, "node_modules", "quarn", "bin", "quarn"),
-                    LAUNCHER_SOURCE, shallow=False))
-        with open(os.path.join(self.project("npm"), "package-lock.json"), encoding="utf-8") as f:
-            lock = json.load(f)["packages"]
-        for path, entry in lock.items():
-            if path:
-                self.assertTrue(entry.get("resolved", "").startswith("file:"), (path, entry))
+                self.assert_installed(install)
+        for label in ("npm", "npm-workspace"):
+            with open(os.path.join(self.project(label), "package-lock.json"),
+                      encoding="utf-8") as f:
+                lock = json.load(f)["packages"]
+            self.assertIn("node_modules/" + self.platform_package, lock)
+            for path, entry in lock.items():
+                if path.startswith("node_modules/") and not entry.get("link"):
+                    self.assertTrue(entry.get("resolved", "").startswith("file:"),
+                                    (path, entry))
+        self.assertEqual(self.sandbox.requests, [])
+
+    def test_later_add_and_reinstall_keep_quarn(self):
+        """After quarn, the project adds a package where quarn runs (as quarn's own add
+        does) and a fresh clone installs from the lockfile: each exits 0 and quarn's
+        platform package is still there. yarn 1 refuses both unless the platform is ignored
+        for every command, an npm workspace leaves the package out when quarn goes into a
+        member."""
+        for manager, label, workspace in self.install_paths():
+            with self.subTest(install=label):
+                install = self.sandbox.install_with(manager, label + "-later", workspace)
+                self.assertEqual(install.done.returncode, 0,
+                                 install.done.stdout + install.done.stderr)
+                env = manager.env(self.sandbox.env)
+                later = self.sandbox.local_package("quarn-test-later")
+                added = run(manager.command(*add_args(manager, "quarn-test-later", later)),
+                            cwd=install.cwd, env=env)
+                self.assertEqual(added.returncode, 0, added.stdout + added.stderr)
+                with open(os.path.join(install.cwd, "package.json"), encoding="utf-8") as f:
+                    self.assertIn("quarn-test-later", json.load(f)["dependencies"])
+                self.assert_installed(install)
+                for directory in {install.root, install.cwd}:
+                    shutil.rmtree(os.path.join(directory, "node_modules"), True)
+                # yarn 1 writes some absolute file: paths to yarn.lock and makes them
+                # relative on its next install, which a frozen install refuses: a quirk of
+                # local tarballs that a package from the registry does not have.
+                reinstall = ["install"] if manager.name == "yarn1" else manager.frozen
+                again = run(manager.command(*reinstall), cwd=install.root, env=env)
+                self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+                self.assert_installed(install)
+                shown = run([self.bin(install.root), "help"], cwd=install.cwd, env=env)
+                self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertEqual(self.sandbox.requests, [])
 
     def test_no_package_has_a_lifecycle_script(self):
-        for package in NPM_TARBALLS:
+        for package, tarball in npm_tarballs().items():
             with self.subTest(package=package):
-                extracted = os.path.join(self.tmp, "manifest.json")
-                extract_member(npm_tarball(package), "package/package.json", extracted)
-                with open(extracted, encoding="utf-8") as f:
-                    manifest = json.load(f)
+                manifest = json.loads(read_member(tarball, "package/package.json"))
                 self.assertNotIn("scripts", manifest)
                 # npm runs node-gyp as an install script for a binding.gyp at the root.
-                with tarfile.open(npm_tarball(package)) as archive:
+                with tarfile.open(tarball) as archive:
                     self.assertNotIn("package/binding.gyp", archive.getnames())
 
     def test_bin_and_manager_run_give_what_the_executable_gives(self):
         """Through node_modules/.bin/quarn and through npx, pnpm exec, yarn and bunx: the
         same standard output, standard error, status and files as the executable run in a
         directory holding the same manifest and lockfile. yarn 1 runs a bin in the project's
-        root, so every run happens there."""
-        for manager in self.managers:
-            project = self.project(manager.name)
+        root, so every run happens there; in the npm workspace, in its member."""
+        for install in self.installs.values():
+            manager, project = install.manager, install.cwd
             env = manager.env(self.sandbox.env)
-            ways = {".bin": [self.bin(project)],
+            ways = {".bin": [self.bin(install.root)],
                     "manager": [*manager.run_bin, "quarn"]}
             for way, command in ways.items():
                 for args, status in BIN_CASES:
-                    with self.subTest(manager=manager, way=way, args=args):
+                    with self.subTest(install=install.label, way=way, args=args):
                         remove_quarn_outputs(project)
                         reference = self.workdir(self.tmp)
                         for name in ("package.json", "pnpm-workspace.yaml", *LOCKFILES):
-                            if os.path.exists(os.path.join(project, name)):
-                                shutil.copy(os.path.join(project, name), reference)
+                            for directory in (install.root, project):
+                                if os.path.exists(os.path.join(directory, name)):
+                                    shutil.copy(os.path.join(directory, name), reference)
                         for directory in (project, reference):
                             if args[:1] == ["add"]:
                                 write_config(directory)  # registry_url null
@@ -221,10 +265,10 @@ class NpmPackagesTest(unittest.TestCase):
         cases = [("child", signal.SIGTERM), ("child", signal.SIGUSR1),
                  ("child", signal.SIGKILL), ("launcher", signal.SIGTERM),
                  ("launcher", signal.SIGINT)]
-        for manager in self.managers:
+        for install in self.installs.values():
             for target, sent in cases:
-                with self.subTest(manager=manager, target=target, signal=sent.name):
-                    self.assert_ends_of(sent, target, self.project(manager.name), stand_in)
+                with self.subTest(install=install.label, target=target, signal=sent.name):
+                    self.assert_ends_of(sent, target, install.root, stand_in)
 
     def assert_ends_of(self, sent, target, project, stand_in):
         work = self.workdir(project)

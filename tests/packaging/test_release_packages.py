@@ -1,11 +1,14 @@
 """What scripts/package.sh put in build/packages/: every executable needs only the C library
 (libstdc++ and libgcc are linked in, no glibc symbol newer than 2.34) and, without libcurl,
-still adds the built-in components; every package carries the one project version."""
+still adds the built-in components; every package carries the one project version and the
+MIT licence (LICENSE, or the .deb's machine-readable copyright file)."""
 
+import io
 import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tarfile
 import tempfile
@@ -13,8 +16,10 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
-from packaging_testing import (extract_member, glibc_versions, needed_libraries,  # noqa: E402
-                               npm_tarball, package_file, project_version, require_program, run)
+from packaging_testing import (ROOT, deb822_paragraphs, extract_member,  # noqa: E402
+                               glibc_versions, licence, needed_libraries, npm_tarball, npm_tarballs,
+                               package_file, project_version, read_member, require_program,
+                               run)
 from quarn_testing import Registry, clean_env, template, write_config  # noqa: E402
 
 DEB = "quarn_{version}-1_amd64.deb"
@@ -22,6 +27,7 @@ TARBALL = "quarn-{version}-Linux.tar.gz"
 # What glibc itself may require besides libc.so.6: libm and the dynamic loader.
 C_LIBRARY = re.compile(r"^(libc\.so\.6|libm\.so\.6|ld-linux-(x86-64|aarch64)\.so\.[12])$")
 NEWEST_GLIBC = (2, 34)
+COPYRIGHT_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 
 def npm_manifest(package):
@@ -53,6 +59,65 @@ class ReleasePackagesTest(unittest.TestCase):
         found.append((os.path.basename(package_file(DEB)),
                       os.path.join(unpacked, "usr", "bin", "quarn")))
         return found
+
+    def deb_files(self):
+        """{path: bytes} of the regular files in the .deb's data."""
+        require_program(self, "dpkg-deb")
+        data = subprocess.run(["dpkg-deb", "--fsys-tarfile", package_file(DEB)],
+                              stdout=subprocess.PIPE, check=True, timeout=300).stdout
+        with tarfile.open(fileobj=io.BytesIO(data)) as archive:
+            return {member.name[len("./"):]: archive.extractfile(member).read()
+                    for member in archive.getmembers() if member.isfile()}
+
+    def test_licence_file_of_every_package(self):
+        """LICENSE as it is in the repository in every npm package (with "license": "MIT")
+        and in the .tar.gz's share/doc/quarn; the .deb carries the same text as Debian's
+        copyright file instead, and the man page names the licence."""
+        with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
+            text = f.read()
+        self.assertTrue(text.startswith(b"MIT License\n\nCopyright (c) 2026 the quarn authors\n"))
+        for package, tarball in npm_tarballs().items():
+            with self.subTest(package=package):
+                self.assertEqual(read_member(tarball, "package/LICENSE"), text)
+                manifest = json.loads(read_member(tarball, "package/package.json"))
+                self.assertEqual(manifest["license"], "MIT")
+        doc = "quarn-%s-Linux/share/doc/quarn/" % self.version
+        with tarfile.open(package_file(TARBALL)) as archive:
+            docs = sorted(member.name for member in archive.getmembers()
+                          if member.isfile() and member.name.startswith(doc))
+        self.assertEqual(docs, [doc + "LICENSE", doc + "README.md"])
+        self.assertEqual(read_member(package_file(TARBALL), doc + "LICENSE"), text)
+        deb = self.deb_files()
+        self.assertEqual(sorted(name for name in deb if name.startswith("usr/share/doc/")),
+                         ["usr/share/doc/quarn/README.md", "usr/share/doc/quarn/copyright"])
+        for where, page in (("deb", deb["usr/share/man/man1/quarn.1"]),
+                            ("npm", read_member(npm_tarball("quarn"), "package/man/quarn.1"))):
+            with self.subTest(man_page=where):
+                self.assertIn(b"\n.SH COPYRIGHT\nCopyright (c) 2026 the quarn authors.\n"
+                              b"quarn is free software under the MIT License", page)
+
+    def test_deb_copyright_file_is_machine_readable(self):
+        """/usr/share/doc/quarn/copyright in Debian's copyright format 1.0: the header names
+        the format, one Files paragraph covers everything with LICENSE's holder, and the
+        Expat licence (Debian's name for MIT) it names is there with LICENSE's text."""
+        holder, permission = licence()
+        paragraphs = deb822_paragraphs(
+            self.deb_files()["usr/share/doc/quarn/copyright"].decode("utf-8"))
+        header, *rest = paragraphs
+        self.assertEqual((header.get("Format"), header.get("Upstream-Name")),
+                         (COPYRIGHT_FORMAT, "quarn"))
+        files = [p for p in rest if "Files" in p]
+        self.assertEqual(files, [{"Files": "*", "Copyright": holder, "License": "Expat"}])
+        licences = {}
+        for paragraph in rest:
+            if "Files" not in paragraph:
+                self.assertEqual(list(paragraph), ["License"])
+                name, _, body = paragraph["License"].partition("\n")
+                licences[name] = body
+        self.assertEqual(list(licences), ["Expat"])
+        # A line holding only "." is an empty line of the text.
+        body = "\n".join("" if line == "." else line for line in licences["Expat"].split("\n"))
+        self.assertEqual(body + "\n", permission)
 
     def test_executables_need_only_the_c_library_up_to_glibc_2_34(self):
         for where, executable in self.executables():

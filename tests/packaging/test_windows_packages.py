@@ -65,16 +65,21 @@ class WindowsPackagesTest(unittest.TestCase):
         with zipfile.ZipFile(archive) as z:
             names = sorted(z.namelist())
             z.extractall(self.work.name)
-        licences = [n for n in ("LICENSE", "LICENSE.md", "LICENSE.txt", "COPYING")
-                    if os.path.exists(os.path.join(ROOT, n))]
         files = [n for n in names if not n.endswith("/")]
-        self.assertEqual(files, sorted("%s/%s" % (top, n)
-                                       for n in ["quarn.exe", "quarn.txt", *licences[:1]]))
+        self.assertEqual(files, ["%s/%s" % (top, n) for n in ["LICENSE", "quarn.exe", "quarn.txt"]])
         with open(os.path.join(self.work.name, top, "quarn.txt"), "rb") as f:
             text = f.read()
         self.assertIn(b"quarn add", text)
+        self.assertIn(b"quarn is free software under the MIT License", b" ".join(text.split()))
         self.assertNotIn(b"\x08", text)  # no overstrike left from the terminal rendering
+        # Text for Notepad: CRLF on every line.
         self.assertTrue(text.endswith(b"\r\n"))
+        self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
+        with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
+            licence = f.read()
+        self.assertNotIn(b"\r", licence)
+        with open(os.path.join(self.work.name, top, "LICENSE"), "rb") as f:
+            self.assertEqual(f.read(), licence.replace(b"\n", b"\r\n"))
 
         exe = os.path.join(self.work.name, top, "quarn.exe")
         self.assertEqual(check_imports.disallowed(check_imports.imported_dlls(OBJDUMP, exe)), [])

@@ -1,7 +1,9 @@
 """Helpers for the suites about what gets installed and shipped: the build directory of
-QUARN_BIN, `cmake --install` into a temporary prefix, the project version, what an ELF
-executable needs from the system, and npm confined to the local tarballs."""
+QUARN_BIN, `cmake --install` into a temporary prefix, the project version and licence, what
+an ELF executable needs from the system, and package managers confined to the local
+tarballs."""
 
+import collections
 import http.server
 import json
 import os
@@ -86,6 +88,56 @@ def npm_tarball(package):
     return package_file(NPM_TARBALLS[package])
 
 
+def npm_tarballs():
+    """{package: tarball} of every npm package in build/packages: the ones NPM_TARBALLS
+    names, which must be there, and any other platform package made (@quarn/win32-x64 from
+    a Windows build, say)."""
+    tarballs = {package: npm_tarball(package) for package in NPM_TARBALLS}
+    suffix = "-%s.tgz" % project_version()
+    for name in sorted(os.listdir(PACKAGES_DIR)):
+        platform = name[len("quarn-"):-len(suffix)]
+        if name.startswith("quarn-") and name.endswith(suffix) and platform:
+            tarballs.setdefault("@quarn/" + platform, os.path.join(PACKAGES_DIR, name))
+    return tarballs
+
+
+def read_member(archive_path, member):
+    """The bytes of one file of a .tar.gz/.tgz."""
+    with tarfile.open(archive_path) as archive:
+        with archive.extractfile(member) as f:
+            return f.read()
+
+
+def licence():
+    """(copyright holder, permission text) of the repository's LICENSE: the holder as its
+    "Copyright (c)" line names it, the text being every line after that one."""
+    with open(os.path.join(ROOT, "LICENSE"), encoding="utf-8") as f:
+        text = f.read()
+    match = re.search(r"^Copyright \(c\) (.+)\n\n", text, re.M)
+    if match is None:
+        raise AssertionError("LICENSE has no \"Copyright (c)\" line")
+    return match.group(1), text[match.end():]
+
+
+def deb822_paragraphs(text):
+    """The paragraphs of a Debian control-style file as dicts {field: value}; a value that
+    goes on over indented lines keeps them, one space of indent removed, after a newline."""
+    paragraphs = []
+    for block in re.split(r"\n\s*\n", text.strip("\n")):
+        fields = {}
+        name = None
+        for line in block.split("\n"):
+            if line.startswith((" ", "\t")) and name is not None:
+                fields[name] += "\n" + line[1:]
+            else:
+                name, colon, value = line.partition(":")
+                if not colon or name in fields:
+                    raise AssertionError("not a field: %r" % line)
+                fields[name] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
 def extract_member(archive_path, member, destination):
     """Writes one file of a .tar.gz/.tgz to `destination`, keeping its mode; returns the path."""
     with tarfile.open(archive_path) as archive:
@@ -145,17 +197,10 @@ class NpmSandbox:
         self.server.__exit__(*exc)
 
     def platform_tarballs(self):
-        """{package: tarball} of every platform package in build/packages: the ones
-        NPM_TARBALLS names, which must be there, and any other one made (quarn lists them
+        """{package: tarball} of every platform package in build/packages (quarn lists them
         all, and a manager must resolve each)."""
-        tarballs = {package: npm_tarball(package) for package in NPM_TARBALLS
-                    if package != "quarn"}
-        suffix = "-%s.tgz" % project_version()
-        for name in sorted(os.listdir(PACKAGES_DIR)):
-            platform = name[len("quarn-"):-len(suffix)]
-            if name.startswith("quarn-") and name.endswith(suffix) and platform:
-                tarballs.setdefault("@quarn/" + platform, os.path.join(PACKAGES_DIR, name))
-        return tarballs
+        return {package: tarball for package, tarball in npm_tarballs().items()
+                if package != "quarn"}
 
     def install(self, name, *npm_args, env=None):
         """A new project `name` with quarn installed by npm from its tarball, npm given
@@ -178,43 +223,88 @@ class NpmSandbox:
                                  % (" ".join(npm_args), done.stdout, done.stderr))
         return project
 
-    def install_with(self, manager, name):
+    def local_package(self, name):
+        """The tarball of a small package `name` of no dependencies, version 1.0.0, for a
+        project to add besides quarn (made once)."""
+        tarball = os.path.join(self.directory, "%s-1.0.0.tgz" % name)
+        if not os.path.exists(tarball):
+            source = os.path.join(self.directory, "packages", name)
+            os.makedirs(source)
+            with open(os.path.join(source, "package.json"), "w", encoding="utf-8") as f:
+                json.dump({"name": name, "version": "1.0.0"}, f)
+            done = run(["npm", "pack", "--silent", "--pack-destination", self.directory,
+                        source], env=self.env)
+            if done.returncode != 0:
+                raise AssertionError(done.stdout + done.stderr)
+        return tarball
+
+    def install_with(self, manager, name, workspace=False):
         """A new project `name` into which `manager` (tests/support/package_managers.py)
-        installs quarn from its tarball, as the README shows; returns (project directory,
-        CompletedProcess of the install). Warnings are not silenced."""
-        project = os.path.join(self.directory, name)
-        os.makedirs(project)
-        tarballs = self.platform_tarballs()
+        installs quarn from its tarball, as the README shows; with `workspace` (npm only),
+        an npm workspace whose member apps/web already has a package installed, quarn
+        going to the workspace's root. Returns an Install; warnings are not silenced."""
+        root = os.path.join(self.directory, name)
+        os.makedirs(root)
+        tarballs = {p: "file:" + t for p, t in self.platform_tarballs().items()}
         manifest = {"name": "quarn-package-test", "private": True}
         files = {}
-        quarn = npm_tarball("quarn")
         if manager.name in ("npm", "bun"):
-            manifest["overrides"] = {p: "file:" + t for p, t in tarballs.items()}
-            args = ["install", "--save-dev", quarn] if manager.name == "npm" else \
-                ["add", "--dev", quarn]
+            manifest["overrides"] = tarballs
         elif manager.name == "pnpm":
             files["pnpm-workspace.yaml"] = "overrides:\n" + "".join(
-                '  "%s": "file:%s"\n' % item for item in tarballs.items())
-            args = ["add", "--save-dev", quarn]
+                '  "%s": "%s"\n' % item for item in tarballs.items())
         else:
-            manifest["resolutions"] = {p: "file:" + t for p, t in tarballs.items()}
-            if manager.name == "yarn1":
-                # yarn 1 fails on a resolved optional package for another CPU unless told
-                # to ignore the platform; the launcher picks the right one.
-                args = ["add", "--dev", "--ignore-platform", "--non-interactive", "file:" + quarn]
-            else:
-                # yarn 4 likewise, unless it fetches the other systems' packages too.
-                files["yarn.lock"] = ""
-                files[".yarnrc.yml"] = ("nodeLinker: node-modules\nenableTelemetry: false\n"
-                                        "supportedArchitectures:\n  os: [current, win32]\n"
-                                        "  cpu: [current, arm64, x64]\n")
-                args = ["add", "--dev", "quarn@file:" + quarn]
+            manifest["resolutions"] = tarballs
+        if manager.name == "yarn1":
+            # yarn 1 refuses the mapped packages of the other systems, in every command
+            # that installs, unless told to ignore the platform; the launcher picks the
+            # right one.
+            files[".yarnrc"] = "--ignore-platform true\n"
+        elif manager.name == "yarn4":
+            # yarn 4 likewise, unless it fetches the other systems' packages too.
+            files["yarn.lock"] = ""
+            files[".yarnrc.yml"] = ("nodeLinker: node-modules\nenableTelemetry: false\n"
+                                    "supportedArchitectures:\n  os: [current, win32]\n"
+                                    "  cpu: [current, arm64, x64]\n")
+        cwd = root
+        env = manager.env(dict(self.env, npm_config_loglevel="warn"))
+        if workspace:
+            manifest["workspaces"] = ["apps/*"]
+            cwd = os.path.join(root, "apps", "web")
+            files[os.path.join("apps", "web", "package.json")] = json.dumps(
+                {"name": "web", "version": "1.0.0", "private": True,
+                 "dependencies": {"quarn-test-earlier":
+                                  "file:" + self.local_package("quarn-test-earlier")}})
         files["package.json"] = json.dumps(manifest, indent=2)
         for file_name, text in files.items():
-            with open(os.path.join(project, file_name), "w", encoding="utf-8") as f:
+            os.makedirs(os.path.dirname(os.path.join(root, file_name)), exist_ok=True)
+            with open(os.path.join(root, file_name), "w", encoding="utf-8") as f:
                 f.write(text)
-        env = manager.env(dict(self.env, npm_config_loglevel="warn"))
-        return project, run(manager.command(*args), cwd=project, env=env)
+        if workspace:
+            before = run(manager.command("install"), cwd=root, env=env)
+            if before.returncode != 0 or not os.path.exists(os.path.join(root, manager.lockfile)):
+                raise AssertionError("the workspace's first install failed:\n%s%s"
+                                     % (before.stdout, before.stderr))
+        done = run(manager.command(*add_args(manager, "quarn", npm_tarball("quarn"), dev=True)),
+                   cwd=root, env=env)
+        return Install(name, manager, root, cwd, done)
+
+
+# quarn installed into a project from the tarballs: `label`, the `manager`, `root` (the
+# folder that holds node_modules and the lockfile), `cwd` (where the user runs quarn: the
+# root, or a workspace's member) and `done`, the CompletedProcess of the install.
+Install = collections.namedtuple("Install", "label manager root cwd done")
+
+
+def add_args(manager, package, tarball, dev=False):
+    """The arguments of `manager` that add `package` from its local `tarball`, as a
+    development dependency with `dev`."""
+    verb = "install" if manager.name == "npm" else "add"
+    flag = ["--save-dev"] if manager.name in ("npm", "pnpm") else ["--dev"]
+    spec = {"yarn1": "file:" + tarball,
+            "yarn4": "%s@file:%s" % (package, tarball)}.get(manager.name, tarball)
+    extra = ["--non-interactive"] if manager.name == "yarn1" else []
+    return [verb, *(flag if dev else []), *extra, spec]
 
 
 def installed_packages(project):

@@ -29,7 +29,8 @@ SHARED_CASES = [
     "test_cli.CommandLineTest.test_help_requests_print_on_stdout_with_status_0",
     "test_cli.CommandLineTest.test_each_level_has_one_help_text",
     "test_cli.CommandLineTest.test_top_level_help_lists_init_add_help_in_order",
-    "test_init.InitTest.test_second_run_rewrites_only_the_helper",
+    "test_init.InitTest.test_second_run_changes_nothing",
+    "test_init.InitTest.test_a_helper_module_that_is_not_quarns_is_kept",
     "test_init.InitTest.test_existing_sheet_is_kept_and_a_notice_says_when_it_lacks_the_tokens",
     "test_init.InitTest.test_sheet_notice_is_one_yellow_line",
     "test_init.InitTest.test_configured_helper_paths",
@@ -39,6 +40,8 @@ SHARED_CASES = [
     "test_add.AddTest.test_unknown_component_fails_without_creating_anything",
     "test_add.AddTest.test_components_dir_forms",
     "test_add.AddTest.test_no_config_uses_defaults_and_creates_none",
+    "test_add.AddTest.test_components_import_the_helper_from_where_quarn_json_puts_it",
+    "test_parent_config.ParentConfigTest.test_each_command_names_the_nearest_folder_above_with_one",
     "test_output.ColourTest.test_add_lines_with_colour",
     "test_output.ColourTest.test_a_reset_inside_a_name_reopens_its_style",
 ]
@@ -117,8 +120,9 @@ class InitAndAddTest(WindowsProjectTestCase):
         self.install_npm(1)
         result = self.add("theme-toggle")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout.decode().splitlines()[-2:], [
-            "📦 Installing dependencies: next-themes, lucide-react...", WARNING])
+        self.assertEqual(result.stdout.decode().splitlines()[-3:], [
+            "📦 Installing dependencies: next-themes, lucide-react...", WARNING,
+            "  npm install next-themes lucide-react"])
         self.assertEqual(self.npm_calls(), ["install next-themes lucide-react"])
 
         os.remove(os.path.join(self.bin, "npm.cmd"))
@@ -176,9 +180,11 @@ class PathsTest(WindowsProjectTestCase):
         self.assertEqual(self.read("src", "lib", "ütils.ts"), template("base/utils.ts"))
         result = self.add("card")
         self.assertEqual(result.returncode, 0, result.stderr)
-        # The message keeps the path as configured.
+        # The message keeps the path as configured; the import of the helper is a path with
+        # forward slashes.
         self.assertIn("✔ Added card to ui\\Zoë\\card.tsx\n", result.stdout.decode())
-        self.assertEqual(self.read("ui", "Zoë", "card.tsx"), template("ui/card.tsx"))
+        self.assertEqual(self.read("ui", "Zoë", "card.tsx"), template("ui/card.tsx").replace(
+            b'"@/lib/utils"', '"../../src/lib/ütils"'.encode()))
         self.assertEqual(os.listdir(self.path("ui", "Zoë")), ["card.tsx"])
 
 

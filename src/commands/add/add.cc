@@ -7,12 +7,14 @@
 #include "commands/add/component_table.h"
 #include "commands/add/registry.h"
 #include "commands/config_warning.h"
+#include "commands/helper_import.h"
+#include "commands/installer.h"
+#include "config/import_paths.h"
 #include "config/project.h"
 #include "config/quarn_config.h"
 #include "terminal/style.h"
-#include "utils/fs.h"
-#include "commands/installer.h"
 #include "text/utf8.h"
+#include "utils/fs.h"
 
 namespace quarn::add {
 namespace {
@@ -33,13 +35,18 @@ Result<std::string> obtain_source(const std::string& component, const QuarnConfi
   return std::string(*embedded);
 }
 
-// Fetches one component and writes it to `target`, replacing what is there.
+// Fetches one component and writes it to `target`, replacing what is there, with its import of
+// the class-name helper pointing where quarn.json puts the helper, as the project's import
+// `paths` reach it.
 Status write_component(const std::string& component, const std::string& target,
-                       const QuarnConfig& config) {
+                       const QuarnConfig& config, const std::optional<ImportPaths>& paths) {
   auto source = obtain_source(component, config);
   if (!source) return fail(std::move(source.error()));
+  const std::string specifier =
+      module_specifier(paths, ".", std::string(kHelperSpecifier), config.style_dir, target);
+  const std::string text = with_helper_import(*std::move(source), specifier);
   if (Status made = create_directories(parent_directory(target)); !made) return made;
-  if (Status written = write_file_atomically(target, *source); !written) return written;
+  if (Status written = write_file_atomically(target, text); !written) return written;
   print_line(paint(colored("✔ Added", Color::kGreen)) + " " + paint(bold(component)) + " " +
              paint(dimmed("to " + target)));
   return {};
@@ -65,7 +72,8 @@ Status handle(std::string component, bool overwrite) {
                " already exists. Use --overwrite to replace it.");
     return {};
   }
-  if (Status added = write_component(component, target, config); !added) return added;
+  const std::optional<ImportPaths> paths = read_import_paths(".");
+  if (Status added = write_component(component, target, config, paths); !added) return added;
 
   // The components it imports come along when the project lacks them; one the project has
   // is kept as it is, whatever the overwrite flag says.
@@ -75,7 +83,7 @@ Status handle(std::string component, bool overwrite) {
     const std::string imported_target = target_path(config.components_dir, *imported);
     if (path_exists(imported_target)) continue;
     print_fetching(*imported);
-    if (Status added = write_component(*imported, imported_target, config); !added) {
+    if (Status added = write_component(*imported, imported_target, config, paths); !added) {
       return added;
     }
     written.push_back(*imported);

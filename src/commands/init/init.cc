@@ -1,5 +1,6 @@
 #include "commands/init/init.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "assets/asset.h"
 #include "commands/config_warning.h"
+#include "commands/init/helper_exports.h"
 #include "commands/init/helper_packages.h"
 #include "config/layout.h"
 #include "config/project.h"
@@ -62,15 +64,64 @@ void report_missing_packages(const std::string& style_dir) {
   }
 }
 
+// What stands at a path, symbolic links followed; what cannot be examined counts as nothing,
+// and writing there then fails with the system's reason.
+enum class Occupant { kNothing, kFile, kDirectory, kOther };
+
+Occupant occupant_of(const std::string& path) {
+  std::error_code error;
+  // UTF-8 in: std::string alone means the ANSI code page on Windows.
+  const auto type = std::filesystem::status(std::u8string(path.begin(), path.end()), error).type();
+  switch (type) {
+    case std::filesystem::file_type::regular:
+      return Occupant::kFile;
+    case std::filesystem::file_type::directory:
+      return Occupant::kDirectory;
+    case std::filesystem::file_type::none:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::unknown:
+      return Occupant::kNothing;
+    default:
+      return Occupant::kOther;  // a FIFO, socket or device: reading it could wait forever
+  }
+}
+
+// A file at the helper's path that is not quarn's own helper holds the project's code: it is
+// never replaced. One line says so, and what to do when the components' `cn` is not in it.
+// A file that cannot be read cannot be shown to export it.
+void report_existing_helper(const std::string& style_dir, const Result<std::string>& existing) {
+  if (existing && exports_cn(*existing)) {
+    print_line(paint(
+        colored("ℹ " + style_dir + " already exists and was left untouched.", Color::kYellow)));
+    return;
+  }
+  print_line(paint(colored("ℹ " + style_dir +
+                               " already exists and was left untouched: add quarn's cn helper to "
+                               "it (see the README).",
+                           Color::kYellow)));
+  report_missing_packages(style_dir);
+}
+
 Status write_helper(const QuarnConfig& config) {
   auto helper = template_text("base/utils.ts");
   if (!helper) return fail(std::move(helper.error()));
   if (!*helper) return {};
-  if (Status written = write_with_directories(config.style_dir, **helper); !written) {
-    return written;
+  const std::string& target = config.style_dir;
+  switch (occupant_of(target)) {
+    case Occupant::kFile: {
+      Result<std::string> existing = read_file(target);
+      if (existing && *existing == **helper) break;  // quarn's own: nothing to change
+      report_existing_helper(target, existing);
+      return {};
+    }
+    case Occupant::kOther:
+      return fail(target + " is not a regular file");
+    case Occupant::kNothing:
+    case Occupant::kDirectory:  // the write fails with the system's reason
+      if (Status written = write_with_directories(target, **helper); !written) return written;
   }
-  print_created(" " + config.style_dir);
-  report_missing_packages(config.style_dir);
+  print_created(" " + target);
+  report_missing_packages(target);
   return {};
 }
 

@@ -1,0 +1,234 @@
+#include "config/import_paths.h"
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "config/project_testing.h"
+
+namespace quarn {
+namespace {
+
+using testing_support::ProjectTest;
+
+constexpr const char* kWritten = "@/lib/utils";
+
+std::string paths_config(const std::string& paths) {
+  return R"({"compilerOptions": {"paths": {)" + paths + "}}}";
+}
+
+const std::string kRootAlias = paths_config(R"("@/*": ["./*"])");
+const std::string kSrcAlias = paths_config(R"("@/*": ["./src/*"])");
+
+TEST_F(ProjectTest, HelperSpecifierFollowsTheProjectsImportPaths) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    const char* style_dir;
+    const char* component;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // The two layouts of create-next-app with quarn's defaults change nothing.
+      {"root alias",
+       {{"tsconfig.json", kRootAlias}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       kWritten},
+      {"src alias",
+       {{"tsconfig.json", kSrcAlias}},
+       "src/lib/utils.ts",
+       "src/components/quarn/b.tsx",
+       kWritten},
+      {"no config, default helper", {}, "lib/utils.ts", "components/quarn/b.tsx", kWritten},
+      {"no config, same helper spelled otherwise", {}, "./lib//utils.ts", "ui/b.tsx", kWritten},
+      // A moved helper: through the alias that reaches it, else by a relative path.
+      {"root alias, moved",
+       {{"tsconfig.json", kRootAlias}},
+       "utils/cn.ts",
+       "components/b.tsx",
+       "@/utils/cn"},
+      {"src alias, moved",
+       {{"tsconfig.json", kSrcAlias}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      {"comments and trailing commas",
+       {{"tsconfig.json",
+         "{\n  // the alias\n  \"compilerOptions\": {\n    \"paths\": {\n"
+         "      \"@/*\": [\"./src/*\",], /* src, */\n    },\n  },\n}\n"}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      {"no config, moved", {}, "src/utils/cn.ts", "src/ui/b.tsx", "../utils/cn"},
+      {"alias misses the helper",
+       {{"tsconfig.json", kSrcAlias}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       "../../lib/utils"},
+      {"config without paths",
+       {{"tsconfig.json", R"({"compilerOptions": {"strict": true}})"}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       "../../lib/utils"},
+      {"component in a subfolder",
+       {},
+       "src/utils/cn.ts",
+       "src/ui/forms/input.tsx",
+       "../../utils/cn"},
+      {"helper beside the component", {}, "ui/cn.ts", "ui/b.tsx", "./cn"},
+      {"helper below the components", {}, "ui/lib/cn.ts", "ui/b.tsx", "./lib/cn"},
+      {"other extensions",
+       {{"tsconfig.json", kSrcAlias}},
+       "src/utils/cn.tsx",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      {"no script extension", {}, "src/utils/cn.mts", "src/ui/b.tsx", "../utils/cn.mts"},
+      // extends: relative names only, with ".json" added when needed; the file's own settings win.
+      {"extends",
+       {{"tsconfig.json", R"({"extends": "./tsconfig.base.json"})"},
+        {"tsconfig.base.json", kSrcAlias}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      {"extends without .json",
+       {{"tsconfig.json", R"({"extends": "./base"})"}, {"base.json", kSrcAlias}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      {"paths relative to the file that holds them",
+       {{"tsconfig.json", R"({"extends": "./config/base.json"})"},
+        {"config/base.json", paths_config(R"("@/*": ["../src/*"])")}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      {"extends a package",
+       {{"tsconfig.json", R"({"extends": "@tsconfig/next"})"},
+        {"node_modules/@tsconfig/next/tsconfig.json", kSrcAlias}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "../utils/cn"},
+      {"own paths over the extended ones",
+       {{"tsconfig.json",
+         R"({"extends": "./base.json", "compilerOptions": {"paths": {"~/*": ["./src/*"]}}})"},
+        {"base.json", kSrcAlias}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "~/utils/cn"},
+      {"the last of several extended wins",
+       {{"tsconfig.json", R"({"extends": ["./a.json", "./b.json"]})"},
+        {"a.json", paths_config(R"("~/*": ["./src/*"])")},
+        {"b.json", kSrcAlias}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      {"a cycle of extends",
+       {{"tsconfig.json", R"({"extends": "./a.json"})"},
+        {"a.json",
+         R"({"extends": "./tsconfig.json", "compilerOptions": {"paths": {"@/*": ["./src/*"]}}})"}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      // baseUrl, relative to the file that gives it.
+      {"baseUrl",
+       {{"tsconfig.json", R"({"compilerOptions": {"baseUrl": "src", "paths": {"@/*": ["*"]}}})"}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      {"extended baseUrl",
+       {{"tsconfig.json",
+         R"({"extends": "./config/base.json", "compilerOptions": {"paths": {"@/*": ["./*"]}}})"},
+        {"config/base.json", R"({"compilerOptions": {"baseUrl": "../src"}})"}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      // jsconfig.json only without tsconfig.json.
+      {"jsconfig",
+       {{"jsconfig.json", paths_config(R"("~/*": ["./*"])")}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       "~/lib/utils"},
+      {"tsconfig over jsconfig",
+       {{"tsconfig.json", kRootAlias}, {"jsconfig.json", paths_config(R"("~/*": ["./*"])")}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       kWritten},
+      // Several targets, several patterns.
+      {"second target",
+       {{"tsconfig.json", paths_config(R"("@/*": ["./app/*", "./src/*"])")}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@/utils/cn"},
+      {"second pattern",
+       {{"tsconfig.json", paths_config(R"("#app/*": ["./app/*"], "#lib/*": ["./src/lib/*"])")}},
+       "src/lib/cn.ts",
+       "src/ui/b.tsx",
+       "#lib/cn"},
+      {"exact pattern",
+       {{"tsconfig.json", paths_config(R"("@cn": ["./src/utils/cn.ts"])")}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "@cn"},
+      // A specifier that a longer pattern takes elsewhere is no way to the helper.
+      {"longer pattern wins",
+       {{"tsconfig.json", paths_config(R"("@/*": ["./src/*"], "@/utils/*": ["./other/*"])")}},
+       "src/utils/cn.ts",
+       "src/ui/b.tsx",
+       "../utils/cn"},
+      {"unreadable config",
+       {{"tsconfig.json", "{\"compilerOptions\": "}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       kWritten},
+      {"config that is a directory",
+       {{"tsconfig.json/", ""}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       kWritten},
+#ifdef _WIN32
+      {"backslashes", {}, "src\\utils\\cn.ts", "src\\ui\\b.tsx", "../utils/cn"},
+      {"backslashes and an alias",
+       {{"tsconfig.json", kSrcAlias}},
+       "src\\utils\\cn.ts",
+       "src\\ui\\b.tsx",
+       "@/utils/cn"},
+#endif
+  };
+  for (const Case& c : cases) {
+    fresh();
+    make(c.files);
+    const std::string project = root_.string();
+    EXPECT_EQ(
+        module_specifier(read_import_paths(project), project, kWritten, c.style_dir, c.component),
+        c.expected)
+        << c.name;
+  }
+}
+
+TEST_F(ProjectTest, AbsoluteHelperPathsAreSeenFromTheProject) {
+  make({{"tsconfig.json", kSrcAlias}});
+  const std::string project = root_.string();
+  const std::string helper = (root_ / "src" / "utils" / "cn.ts").string();
+  EXPECT_EQ(module_specifier(read_import_paths(project), project, kWritten, helper, "src/ui/b.tsx"),
+            "@/utils/cn");
+  EXPECT_EQ(module_specifier(std::nullopt, project, kWritten, helper, "src/ui/b.tsx"),
+            "../utils/cn");
+}
+
+TEST_F(ProjectTest, ImportPathsKeepTheBaseAndTheOrderOfTheFile) {
+  make({{"tsconfig.json", R"({"compilerOptions": {"baseUrl": "./src",
+         "paths": {"~/*": ["./*"], "@/*": ["./a/*", "b/*"], "x": ["./x.ts"]}}})"}});
+  const std::optional<ImportPaths> paths = read_import_paths(root_.string());
+  ASSERT_TRUE(paths);
+  EXPECT_EQ(paths->base, (root_ / "src").generic_string());
+  ASSERT_EQ(paths->mappings.size(), 3u);
+  EXPECT_EQ(paths->mappings[0].pattern, "~/*");
+  EXPECT_EQ(paths->mappings[1].pattern, "@/*");
+  EXPECT_EQ(paths->mappings[1].targets, (std::vector<std::string>{"./a/*", "b/*"}));
+  EXPECT_EQ(paths->mappings[2].pattern, "x");
+  EXPECT_FALSE(read_import_paths((root_ / "nothing-here").string()));
+}
+
+}  // namespace
+}  // namespace quarn
