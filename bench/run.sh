@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times a release quarn against the floors of this machine and prints medians, ratios and
 # peak memory as Markdown for bench/README.md, then the memory and time of large and
-# endless registry bodies (large_bodies.py). Run by hand; it is not part of the tests.
+# endless registry bodies (large_bodies.py) and quarn against curl over HTTPS with a private
+# CA (https_loopback.py). Run by hand; it is not part of the tests.
 #
 #   bench/run.sh            # build dir: build/bench-release (override with QUARN_BENCH_BUILD)
 #   QUARN_BENCH_ROUNDS=20 QUARN_BENCH_RUNS=50 bench/run.sh
@@ -10,8 +11,8 @@
 # favour whichever ran in a fast moment. The timing is therefore split into rounds, each of
 # which runs every command, and the runs of all rounds are pooled.
 #
-# Needs Linux with hyperfine, GNU time (/usr/bin/time), curl, readelf and python3
-# (Debian: apt-get install hyperfine time curl binutils python3).
+# Needs Linux with hyperfine, GNU time (/usr/bin/time), curl, readelf, openssl and python3
+# (Debian: scripts/bootstrap.sh bench).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${QUARN_BENCH_BUILD:-$root/build/bench-release}
@@ -19,7 +20,7 @@ rounds=${QUARN_BENCH_ROUNDS:-10}
 runs=${QUARN_BENCH_RUNS:-40}  # per command and round
 memory_runs=5
 
-for tool in hyperfine curl readelf python3 cmake ninja; do
+for tool in hyperfine curl readelf openssl python3 cmake ninja; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "bench: GNU time (/usr/bin/time) is missing" >&2; exit 1; }
@@ -156,3 +157,13 @@ python3 "$root/bench/report.py" "$work/memory.tsv" "$machine" \
 echo "=== large registry bodies" >&2
 printf '\nLarge registry bodies:\n\n'
 python3 "$root/bench/large_bodies.py" "$quarn"
+
+# The executable the packages ship links the C++ runtime statically, which matters on this
+# path (bench/README.md, "HTTPS on 127.0.0.1"): that one is timed against curl here.
+echo "=== building a release quarn with the static C++ runtime in $build-static" >&2
+cmake -S "$root" -B "$build-static" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARN_BUILD_TESTS=OFF \
+  -DQUARN_STATIC_RUNTIME=ON >/dev/null
+cmake --build "$build-static" --target quarn >&2
+echo "=== HTTPS on 127.0.0.1, quarn against curl" >&2
+printf '\nHTTPS on 127.0.0.1:\n\n'
+python3 "$root/bench/https_loopback.py" "$build-static/quarn" "$rounds"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing quarn needs, skipping what is already there.
-# Usage: scripts/bootstrap.sh [build|package|test]
+# Usage: scripts/bootstrap.sh [build|package|test|bench]
 set -euo pipefail
 
 mode=${1:-build}
@@ -15,6 +15,9 @@ if [ "$mode" = test ]; then
   # Windows: the mingw-w64 cross build (posix threads, for std::thread), GoogleTest's
   # sources to build for it, and wine (64-bit only) to run its tests.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
+elif [ "$mode" = bench ]; then
+  # bench/run.sh and bench/https_loopback.py: timings, peak memory, the loopback servers.
+  packages+=(hyperfine time curl binutils python3 openssl util-linux)
 elif [ "$mode" = package ]; then
   # man renders the man page as text for the Windows .zip.
   packages+=(g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix man-db dpkg-dev nodejs npm)

@@ -46,7 +46,11 @@ Result<CurlApi> load_library() {
                         resolve(library, "curl_easy_strerror", api.easy_strerror) &&
                         resolve(library, "curl_url", api.url) &&
                         resolve(library, "curl_url_set", api.url_set) &&
-                        resolve(library, "curl_url_cleanup", api.url_cleanup);
+                        resolve(library, "curl_url_get", api.url_get) &&
+                        resolve(library, "curl_url_cleanup", api.url_cleanup) &&
+                        resolve(library, "curl_free", api.free) &&
+                        resolve(library, "curl_slist_append", api.slist_append) &&
+                        resolve(library, "curl_slist_free_all", api.slist_free_all);
   if (!complete) {
     std::string message = "Unusable " QUARN_CURL_LIBRARY ": " + last_dl_error();
     dlclose(library);

@@ -21,7 +21,11 @@ struct CurlApi {
   decltype(&curl_easy_strerror) easy_strerror;
   decltype(&curl_url) url;
   decltype(&curl_url_set) url_set;
+  decltype(&curl_url_get) url_get;
   decltype(&curl_url_cleanup) url_cleanup;
+  decltype(&curl_free) free;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
   decltype(&curl_global_cleanup) global_cleanup;
 };
 

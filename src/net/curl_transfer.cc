@@ -67,16 +67,19 @@ Error CurlTransfer::failure(CURLcode code, const char* error_text) const {
   return Error(std::move(reason));
 }
 
-// Every response of the exchange (redirects, a proxy's CONNECT) begins with its status
-// line, so only the final response's Content-Type survives.
+// Every response of the exchange (a proxy's CONNECT, then the server's) begins with its
+// status line, so only the latest response's Content-Type and Location survive.
 size_t CurlTransfer::on_header(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<CurlTransfer*>(user);
   transfer.last_heard_ = Clock::now();
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     transfer.content_type_.reset();
+    transfer.location_.reset();
   } else if (!transfer.content_type_ && starts_with_ignoring_case(line, "content-type:")) {
     transfer.content_type_ = std::string(trim_ascii_whitespace(line.substr(13)));
+  } else if (!transfer.location_ && starts_with_ignoring_case(line, "location:")) {
+    transfer.location_ = std::string(trim_ascii_whitespace(line.substr(9)));
   } else if (trim_ascii_whitespace(line).empty() && transfer.succeeded() &&
              transfer.declared_length() >
                  static_cast<curl_off_t>(transfer.limits_.max_body_bytes)) {

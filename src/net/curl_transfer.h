@@ -12,7 +12,7 @@
 
 namespace quarn {
 
-// One GET as libcurl's callbacks see it: the final response's Content-Type, the
+// One GET as libcurl's callbacks see it: the latest response's Content-Type and Location, the
 // body kept within its cap, and the clock of silence. A callback that ends the transfer
 // records why, for failure().
 class CurlTransfer {
@@ -32,6 +32,7 @@ class CurlTransfer {
   // final status outside the 2xx range.
   bool body_refused() const { return body_refused_; }
   std::optional<std::string_view> content_type() const { return content_type_; }
+  std::optional<std::string_view> location() const { return location_; }
   std::string take_body() { return std::move(body_); }
   // Why easy_perform failed with `code` and libcurl's `error_text`.
   Error failure(CURLcode code, const char* error_text) const;
@@ -51,6 +52,7 @@ class CurlTransfer {
   CURL* handle_;
   const HttpLimits& limits_;
   std::optional<std::string> content_type_;
+  std::optional<std::string> location_;
   std::string body_;
   bool body_started_ = false;
   // Before the connection is ready, the connect time-out governs and silence is not

@@ -11,6 +11,7 @@
 #include "net/proxy_environment.h"
 #include "net/redirect_location.h"
 #include "net/winhttp_support.h"
+#include "net/winhttp_trust.h"
 #include "utils/wide-win32.h"
 
 namespace quarn {
@@ -22,16 +23,32 @@ struct HandleCloser {
 using Handle = std::unique_ptr<void, HandleCloser>;
 
 // What the status callback saw of the exchange: whether the request of the latest hop
-// (the first one or a redirect's) went out, so a time-out before it is the connect's.
+// (the first one or a redirect's) went out, so a time-out before it is the connect's; and
+// whether the server's certificate was refused.
 struct Progress {
   bool request_sent = false;
+  // When set, the connection's certificate must chain to the system's roots or to these
+  // for `host_name` before anything is written on it.
+  const NamedRoots* roots = nullptr;
+  std::wstring host_name;
+  bool refused = false;
 };
 
-void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
+void CALLBACK on_status(HINTERNET request, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
   auto* progress = reinterpret_cast<Progress*>(context);
-  if (progress == nullptr) return;
-  if (status == WINHTTP_CALLBACK_STATUS_SENDING_REQUEST) progress->request_sent = true;
+  if (progress == nullptr || status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST) return;
+  progress->request_sent = true;
+  // The handshake is done and the request not yet written: closing the request here stops
+  // it, as Microsoft documents for a check of the server's certificate.
+  if (progress->roots != nullptr &&
+      !progress->roots->accept_server_of(request, progress->host_name)) {
+    progress->refused = true;
+    WinHttpCloseHandle(request);
+  }
 }
+
+const char* const kRefusedCertificate =
+    "The server's certificate chains neither to the system's roots nor to the named ones";
 
 struct Failure {
   const HttpLimits& limits;
@@ -75,32 +92,14 @@ Result<Handle> open_session(const CrackedUrl& url) {
   return Handle(session);
 }
 
-std::optional<std::string> content_type(HINTERNET request) {
-  DWORD size = 0;
-  WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_TYPE, WINHTTP_HEADER_NAME_BY_INDEX,
-                      WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
-  std::wstring value(size / sizeof(wchar_t), L'\0');
-  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_TYPE, WINHTTP_HEADER_NAME_BY_INDEX,
-                           value.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
-    return std::nullopt;
-  }
-  value.resize(size / sizeof(wchar_t));
-  return header_bytes(value);
-}
-
 // The declared length of the body, when the response declares one.
 std::optional<unsigned long long> content_length(HINTERNET request) {
-  wchar_t value[32];
-  DWORD size = sizeof value;
-  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
-                           value, &size, WINHTTP_NO_HEADER_INDEX)) {
-    return std::nullopt;
-  }
+  std::optional<std::wstring> value = response_header(request, WINHTTP_QUERY_CONTENT_LENGTH);
+  if (!value || value->empty()) return std::nullopt;
   unsigned long long length = 0;
-  for (const wchar_t* c = value; *c != L'\0'; ++c) {
-    if (*c < L'0' || *c > L'9' || length > (~0ULL - 9) / 10) return std::nullopt;
-    length = length * 10 + static_cast<unsigned>(*c - L'0');
+  for (wchar_t c : *value) {
+    if (c < L'0' || c > L'9' || length > (~0ULL - 9) / 10) return std::nullopt;
+    length = length * 10 + static_cast<unsigned>(c - L'0');
   }
   return length;
 }
@@ -131,24 +130,6 @@ Result<std::string> read_body(HINTERNET request, const HttpLimits& limits, const
   return body;
 }
 
-std::optional<std::string> location(HINTERNET request) {
-  DWORD size = 0;
-  WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
-                      WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
-  std::wstring value(size / sizeof(wchar_t), L'\0');
-  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
-                           value.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
-    return std::nullopt;
-  }
-  value.resize(size / sizeof(wchar_t));
-  return to_utf8(value);
-}
-
-bool is_redirect(DWORD status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // One request, its own session and connection: the proxy is chosen for each URL.
 struct Exchange {
   Handle session;
@@ -157,16 +138,24 @@ struct Exchange {
   DWORD status = 0;
 };
 
-Result<Exchange> exchange(const std::string& url, const HttpLimits& limits, Progress& progress,
-                          const Failure& failure) {
+// What every hop of one GET shares.
+struct Hops {
+  const HttpLimits& limits;
+  Progress& progress;
+  const Failure& failure;
+  const RequestAuthorization& authorization;
+  const NamedRoots& roots;
+};
+
+Result<Exchange> send_hop(const std::string& url, const Hops& hops) {
   Result<CrackedUrl> cracked = crack_web_url(url);
   if (!cracked) return fail(std::move(cracked.error()));
   Exchange done;
   Result<Handle> session = open_session(*cracked);
   if (!session) return fail(std::move(session.error()));
   done.session = std::move(*session);
-  const int connect_ms = static_cast<int>(limits.connect_timeout.count());
-  const int stall_ms = static_cast<int>(limits.stall_timeout.count());
+  const int connect_ms = static_cast<int>(hops.limits.connect_timeout.count());
+  const int stall_ms = static_cast<int>(hops.limits.stall_timeout.count());
   WinHttpSetTimeouts(done.session.get(), connect_ms, connect_ms, stall_ms, stall_ms);
   done.connection.reset(
       WinHttpConnect(done.session.get(), cracked->host_name.c_str(), cracked->port, 0));
@@ -175,19 +164,54 @@ Result<Exchange> exchange(const std::string& url, const HttpLimits& limits, Prog
                                         nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                         cracked->https ? WINHTTP_FLAG_SECURE : 0));
   if (!done.request) return fail(winhttp_error_text(GetLastError()));
-  configure_request(done.request.get(), *cracked, limits);
-  progress.request_sent = false;
-  WinHttpSetStatusCallback(done.request.get(), on_status, WINHTTP_CALLBACK_FLAG_SEND_REQUEST, 0);
-  if (!WinHttpSendRequest(done.request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                          WINHTTP_NO_REQUEST_DATA, 0, 0, reinterpret_cast<DWORD_PTR>(&progress)) ||
-      !WinHttpReceiveResponse(done.request.get(), nullptr)) {
-    return fail(failure());
+  configure_request(done.request.get(), *cracked, hops.limits);
+  Progress& progress = hops.progress;
+  progress = Progress{};
+  if (cracked->https && !hops.roots.empty()) {
+    // WinHTTP lets a chain to an unknown root through; on_status checks it.
+    progress.roots = &hops.roots;
+    progress.host_name = to_wide(cracked->host);
+    DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+    WinHttpSetOption(done.request.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
   }
-  DWORD size = sizeof done.status;
-  if (!WinHttpQueryHeaders(
-          done.request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-          WINHTTP_HEADER_NAME_BY_INDEX, &done.status, &size, WINHTTP_NO_HEADER_INDEX)) {
-    return fail(failure());
+  WinHttpSetStatusCallback(done.request.get(), on_status, WINHTTP_CALLBACK_FLAG_SEND_REQUEST, 0);
+  // Sends the request with `headers` and reads the response's status.
+  auto send = [&](const std::wstring& headers) -> Status {
+    progress.request_sent = false;
+    const BOOL sent = WinHttpSendRequest(
+        done.request.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+        static_cast<DWORD>(headers.size()), WINHTTP_NO_REQUEST_DATA, 0, 0,
+        reinterpret_cast<DWORD_PTR>(&progress));
+    if (progress.refused) {
+      done.request.release();  // closed by on_status
+      return fail(kRefusedCertificate);
+    }
+    if (!sent || !WinHttpReceiveResponse(done.request.get(), nullptr)) return fail(hops.failure());
+    // Should the callback not have come, the answer is still taken from an accepted server only.
+    if (progress.roots != nullptr &&
+        !progress.roots->accept_server_of(done.request.get(), progress.host_name)) {
+      return fail(kRefusedCertificate);
+    }
+    DWORD size = sizeof done.status;
+    if (!WinHttpQueryHeaders(
+            done.request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+            WINHTTP_HEADER_NAME_BY_INDEX, &done.status, &size, WINHTTP_NO_HEADER_INDEX)) {
+      return fail(hops.failure());
+    }
+    return {};
+  };
+  std::wstring credentials;
+  if (std::optional<std::string> value = hops.authorization.value_for(origin_of(*cracked))) {
+    credentials = L"Authorization: " + to_wide(*value) + L"\r\n";
+  }
+  // Where the certificate is checked here, credentials wait for a connection whose check
+  // has passed: the request goes out without them first, and again with them when the
+  // server did not answer it. Not every WinHTTP stops a request closed in the callback.
+  const bool held_back = progress.roots != nullptr && !credentials.empty();
+  if (Status sent = send(held_back ? std::wstring() : credentials); !sent)
+    return fail(sent.error());
+  if (held_back && !is_success_status(done.status)) {
+    if (Status sent = send(credentials); !sent) return fail(sent.error());
   }
   return done;
 }
@@ -197,17 +221,31 @@ constexpr int kMaxRedirects = 10;
 
 }  // namespace
 
-Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits) {
+Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits,
+                              const HttpRequestOptions& options) {
+  Result<CrackedUrl> first = crack_web_url(url);
+  if (!first) return fail(std::move(first.error()));
+  CredentialSources sources{first->user, options.bearer_token, std::nullopt};
+  if (Result<CrackedUrl> token_url = crack_web_url(options.token_origin_url)) {
+    sources.token_origin = origin_of(*token_url);
+  }
+  const RequestAuthorization authorization(origin_of(*first), sources, user_netrc_credentials);
   Progress progress;
   Failure failure{limits, progress};
+  const Hops hops{limits, progress, failure, authorization, process_named_roots()};
   std::string current = url;
   for (int redirects = 0;; ++redirects) {
-    Result<Exchange> done = exchange(current, limits, progress, failure);
+    Result<Exchange> done = send_hop(current, hops);
     if (!done) return fail(std::move(done.error()));
     // Redirects are followed here rather than by WinHTTP, which would take a Location
     // with another scheme (ftp:, file:) for a path on the same server.
     std::optional<std::string> target;
-    if (is_redirect(done->status)) target = location(done->request.get());
+    if (is_redirect_status(done->status)) {
+      if (std::optional<std::wstring> location =
+              response_header(done->request.get(), WINHTTP_QUERY_LOCATION)) {
+        target = to_utf8(*location);
+      }
+    }
     if (target) {
       if (redirects == kMaxRedirects) return fail("Too many redirects");
       Result<std::string> next = redirect_target(current, *target);
@@ -218,7 +256,10 @@ Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits) 
     HttpResponse response;
     response.status = static_cast<long>(done->status);
     if (!is_success_status(response.status)) return response;
-    response.content_type = content_type(done->request.get());
+    if (std::optional<std::wstring> type =
+            response_header(done->request.get(), WINHTTP_QUERY_CONTENT_TYPE)) {
+      response.content_type = header_bytes(*type);
+    }
     Result<std::string> body = read_body(done->request.get(), limits, failure);
     if (!body) return fail(std::move(body.error()));
     response.body = std::move(*body);

@@ -21,11 +21,23 @@ struct HttpResponse {
   std::string body;
 };
 
+// What a GET may send besides what the URL and the environment say.
+struct HttpRequestOptions {
+  // A bearer token for the origin (scheme, host and port) of `token_origin_url`, sent as
+  // "Authorization: Bearer {token}" to that origin only. Empty for none.
+  std::string bearer_token;
+  std::string token_origin_url;
+};
+
 // One GET of `url`, an absolute http or https URL, with this system's HTTP client, its
-// trust store and the proxy that the environment or the system names. Redirects are
-// followed to http and https URLs only. Fails on any transfer failure, when the body
-// breaks off, and when a limit of `limits` is passed.
-Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits);
+// trust store as the environment amends it (see trust_environment.h) and the proxy that
+// the environment or the system names. Redirects are followed to http and https URLs only.
+// Credentials: those written in the URL, else the bearer token of `options`, else the
+// user's .netrc entry for the host, for the first URL's origin only (see
+// credential_policy.h). Fails on any transfer failure, when the body breaks off, and when
+// a limit of `limits` is passed. No message carries a credential.
+Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits,
+                              const HttpRequestOptions& options = {});
 
 // Releases the HTTP client's process-wide state, if a request ever made any.
 void shutdown_http_client();

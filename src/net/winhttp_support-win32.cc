@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "utils/ascii.h"
 #include "utils/wide-win32.h"
 
 namespace quarn {
@@ -35,7 +36,7 @@ Result<CrackedUrl> crack_web_url(const std::string& url) {
   const URL_COMPONENTS& c = parts.components;
   if (!parts.ok || (c.nScheme != INTERNET_SCHEME_HTTP && c.nScheme != INTERNET_SCHEME_HTTPS) ||
       c.dwHostNameLength == 0) {
-    return fail("Invalid URL '" + url + "'");
+    return fail("Invalid URL '" + without_user_info(url) + "'");
   }
   CrackedUrl cracked;
   cracked.https = c.nScheme == INTERNET_SCHEME_HTTPS;
@@ -48,7 +49,18 @@ Result<CrackedUrl> crack_web_url(const std::string& url) {
   cracked.path.assign(c.lpszUrlPath, c.dwUrlPathLength);
   cracked.path.append(c.lpszExtraInfo, c.dwExtraInfoLength);
   if (cracked.path.empty()) cracked.path = L"/";
+  if (c.dwUserNameLength > 0 || c.dwPasswordLength > 0) {
+    cracked.user = UserCredentials{
+        percent_decoded(to_utf8(std::wstring_view(c.lpszUserName, c.dwUserNameLength))),
+        percent_decoded(to_utf8(std::wstring_view(c.lpszPassword, c.dwPasswordLength)))};
+  }
   return cracked;
+}
+
+UrlOrigin origin_of(const CrackedUrl& url) {
+  UrlOrigin origin{url.https ? "https" : "http", url.host, url.port};
+  for (char& c : origin.host) c = ascii_lower(c);
+  return origin;
 }
 
 Result<std::wstring> winhttp_proxy_name(const std::string& proxy_url) {
@@ -66,7 +78,8 @@ Result<std::wstring> winhttp_proxy_name(const std::string& proxy_url) {
   Parts parts = crack(wide);
   const URL_COMPONENTS& c = parts.components;
   if (!parts.ok || c.nScheme != INTERNET_SCHEME_HTTP || c.dwHostNameLength == 0) {
-    return fail("Unusable proxy '" + proxy_url + "': only HTTP proxies are supported");
+    return fail("Unusable proxy '" + without_user_info(proxy_url) +
+                "': only HTTP proxies are supported");
   }
   std::wstring name(c.lpszHostName, c.dwHostNameLength);
   name += L":" + std::to_wstring(has_port ? c.nPort : 1080);
@@ -108,6 +121,20 @@ void configure_request(HINTERNET request, const CrackedUrl&, const HttpLimits& l
   // The wait for a response head is silence too.
   DWORD stall = static_cast<DWORD>(limits.stall_timeout.count());
   WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &stall, sizeof stall);
+}
+
+std::optional<std::wstring> response_header(HINTERNET request, DWORD query) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+  std::wstring value(size / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  value.resize(size / sizeof(wchar_t));
+  return value;
 }
 
 std::string header_bytes(std::wstring_view value) {

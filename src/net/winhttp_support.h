@@ -5,9 +5,11 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "net/credential_policy.h"
 #include "net/http_limits.h"
 #include "utils/error.h"
 
@@ -19,10 +21,15 @@ struct CrackedUrl {
   std::wstring host_name;  // for WinHttpConnect
   INTERNET_PORT port = 0;
   std::wstring path;  // path and query
+  // The user name and password written in the URL (user:password@), decoded.
+  std::optional<UserCredentials> user;
 };
 
 // An absolute http or https URL in its parts; any other URL fails.
 Result<CrackedUrl> crack_web_url(const std::string& url);
+
+// The scheme, host and port that the URL's credentials are bound to.
+UrlOrigin origin_of(const CrackedUrl& url);
 
 // The WinHTTP proxy name ("host:port") for a proxy URL as curl reads it: the scheme may be
 // left out; only HTTP proxies are spoken to.
@@ -35,6 +42,9 @@ HINTERNET open_system_proxy_session();
 // No redirects (the caller follows them), no cookies and no automatic logon with the
 // user's credentials; the limits.
 void configure_request(HINTERNET request, const CrackedUrl& url, const HttpLimits& limits);
+
+// The value of the response header that `query` (WINHTTP_QUERY_...) names, if it is there.
+std::optional<std::wstring> response_header(HINTERNET request, DWORD query);
 
 // A header value as its bytes: WinHTTP widens each byte of a header to one character.
 std::string header_bytes(std::wstring_view value);

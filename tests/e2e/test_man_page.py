@@ -84,7 +84,9 @@ class ManPageTest(unittest.TestCase):
             ("COMMANDS", ["init", "add COMPONENT", "help [init|add]"]),
             ("OPTIONS", ["-o, --overwrite", "-h, --help"]),
             ("CONFIGURATION", ["style_dir", "components_dir", "registry_url"]),
-            ("ENVIRONMENT", ["CLICOLOR_FORCE", "NO_COLOR", "CLICOLOR"]),
+            ("ENVIRONMENT", ["CLICOLOR_FORCE", "NO_COLOR", "CLICOLOR",
+                             "CURL_CA_BUNDLE, SSL_CERT_FILE", "SSL_CERT_DIR",
+                             "NODE_EXTRA_CA_CERTS", "QUARN_REGISTRY_TOKEN", "NETRC"]),
             ("EXIT STATUS", ["0", "1", "2", "101"]),
         ]
         for heading, expected in expected_tags:

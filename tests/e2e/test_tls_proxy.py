@@ -16,7 +16,7 @@ from tls_testing import SYSTEM_BUNDLE, Certificates, TlsRegistry, openssl_unavai
 
 SERVED = b"// served by the test registry\nexport const Badge = () => null;\n"
 ROUTES = {"/ui/badge.tsx": (200, {"Content-Type": "text/plain"}, SERVED)}
-TLS_VARIABLES = ("SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE")
+TLS_VARIABLES = ("SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE", "NODE_EXTRA_CA_CERTS")
 
 
 def environment(**overrides):

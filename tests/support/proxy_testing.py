@@ -15,11 +15,13 @@ LOOPBACK_HOSTS = ("127.0.0.1", "localhost", "::1")
 
 class RecordingProxy(LoopbackServer):
     """self.requests lists (method, target) for each request, e.g. ("GET",
-    "http://127.0.0.1:5000/ui/x.tsx") or ("CONNECT", "127.0.0.1:5001"). Use as a context
-    manager; self.url is its address."""
+    "http://127.0.0.1:5000/ui/x.tsx") or ("CONNECT", "127.0.0.1:5001"), and
+    self.authorizations the Authorization header of each (None without one). Use as a
+    context manager; self.url is its address."""
 
     def __init__(self):
         self.requests = []
+        self.authorizations = []
         proxy = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -27,6 +29,7 @@ class RecordingProxy(LoopbackServer):
 
             def do_GET(self):
                 proxy.requests.append(("GET", self.path))
+                proxy.authorizations.append(self.headers.get("Authorization"))
                 target = urllib.parse.urlsplit(self.path)
                 if target.scheme != "http" or target.hostname not in LOOPBACK_HOSTS:
                     self.refuse(502)
@@ -54,6 +57,7 @@ class RecordingProxy(LoopbackServer):
 
             def do_CONNECT(self):
                 proxy.requests.append(("CONNECT", self.path))
+                proxy.authorizations.append(self.headers.get("Authorization"))
                 host, _, port = self.path.rpartition(":")
                 if host.strip("[]") not in LOOPBACK_HOSTS:
                     self.refuse(403)

@@ -59,6 +59,17 @@ class Certificates:
                  "-out", name + ".pem", cwd=self.dir)
 
 
+def hashed_directory(directory, *certificates):
+    """Makes `directory` hold each PEM file of `certificates` under the name OpenSSL looks it
+    up by (its subject hash, ".0"); returns the directory."""
+    os.makedirs(directory, exist_ok=True)
+    for certificate in certificates:
+        digest = subprocess.run(["openssl", "x509", "-hash", "-noout", "-in", certificate],
+                                check=True, capture_output=True, timeout=60).stdout.decode()
+        shutil.copyfile(certificate, os.path.join(directory, digest.strip() + ".0"))
+    return directory
+
+
 class TlsRegistry(Registry):
     """Registry behind TLS with the certificate `name` of a Certificates. self.handshakes
     lists "ok" or the server's error for each connection, in order."""

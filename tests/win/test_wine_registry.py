@@ -3,13 +3,16 @@ hold unchanged, then proxies and TLS as Windows sees them. Needs QUARN_BIN (quar
 QUARN_RUNNER (the wine launcher) and QUARN_TRUST_CA (the helper that adds a certificate
 to the prefix's trusted roots).
 
-Wine differs from Windows in three ways that shape these cases (README, "Windows"):
+Wine differs from Windows in the ways that shape these cases (README, "Windows"):
 it speaks to a proxy only when the proxy's host name differs from the target's, so the
 proxy here is named localhost and the registry 127.0.0.1 (or the other way round); it
 matches a certificate's DNS names but not its IP addresses, so TLS goes to localhost;
-and it ends a body quietly at a reset or an unfinished chunked body, so those cases of
-the Linux suite are left out."""
+it ends a body quietly at a reset or an unfinished chunked body, so those cases of
+the Linux suite are left out; it writes a request that the status callback closed, so a
+server whose certificate is refused may see the request (never its credentials); and it
+sets USERPROFILE itself, so the user's _netrc lives in the prefix."""
 
+import getpass
 import os
 import shutil
 import subprocess
@@ -24,7 +27,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from quarn_testing import (QUARN_COMMAND, RUNNER, ProjectTestCase, Registry,  # noqa: E402
                            clean_env, template, unavailable, write_config)
 from proxy_testing import RecordingProxy  # noqa: E402
-from tls_testing import Certificates, TlsRegistry, openssl_unavailable  # noqa: E402
+from tls_testing import (Certificates, TlsRegistry, hashed_directory,  # noqa: E402
+                         openssl_unavailable)
+from test_company_network import SERVED as PRIVATE, basic, guarded  # noqa: E402
 
 # Left out: a reset mid-body (see above), the peak memory of an endless body (measured with
 # wait4 on the Linux process), the proxy's request target (WinHTTP writes the port 80
@@ -50,6 +55,15 @@ REGISTRY_CASES = [
 ]
 
 SERVED = b"// served by the test registry\nexport const Badge = () => null;\n"
+# The machine's own values of these would decide the outcome: each run starts without them.
+COMPANY_VARIABLES = ("CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS",
+                     "NETRC", "QUARN_REGISTRY_TOKEN")
+TOKEN = "q-t0ken.Abc~123_XYZ"
+
+
+def windows_path(path):
+    """The name wine gives a Linux path: drive Z: is the root."""
+    return "Z:" + path.replace("/", "\\")
 ROUTES = {"/ui/badge.tsx": (200, {"Content-Type": "text/plain"}, SERVED)}
 
 
@@ -60,13 +74,20 @@ class WineRegistryCase(ProjectTestCase):
         super().setUp()
 
     def add_badge(self, registry_url, **variables):
+        return self.add_badge_with_output(registry_url, **variables)[1]
+
+    def add_badge_with_output(self, registry_url, **variables):
         write_config(self.dir, registry_url=registry_url)
         target = self.path("components", "quarn", "badge.tsx")
         if os.path.exists(target):
             os.remove(target)
-        result = self.quarn("add", "badge", env=clean_env(**variables))
+        env = clean_env(**variables)
+        for name in COMPANY_VARIABLES:
+            if name not in variables:
+                env.pop(name, None)
+        result = self.quarn("add", "badge", env=env)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
-        return self.read("components", "quarn", "badge.tsx")
+        return result.stdout.decode(), self.read("components", "quarn", "badge.tsx")
 
 
 class ProxyTest(WineRegistryCase):
@@ -154,6 +175,132 @@ class TlsTest(WineRegistryCase):
             self.assertEqual(self.add_badge(url, https_proxy=proxy.url, no_proxy="localhost"),
                              SERVED)
             self.assertEqual(proxy.requests, [])
+
+
+class CompanyNetworkTest(WineRegistryCase):
+    """The certificate variables and the registry's credentials (test_company_network.py),
+    as WinHTTP and wine show them: TLS against localhost, a CA of this class's own that the
+    prefix's roots do not hold."""
+
+    @classmethod
+    def setUpClass(cls):
+        reason = openssl_unavailable()
+        if reason:
+            raise unavailable(reason)
+        cls.certificate_dir = tempfile.mkdtemp(prefix="quarn-company-certs-")
+        cls.certificates = Certificates(cls.certificate_dir)
+        hashed_directory(cls.certificates.path("hashed"), cls.certificates.path("ca.pem"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.certificate_dir, True)
+
+    def named(self, name):
+        return windows_path(self.certificates.path(name))
+
+    def test_certificate_variables(self):
+        cases = [
+            # (server certificate, variables, served)
+            ("server", {}, False),
+            ("server", {"NODE_EXTRA_CA_CERTS": self.named("ca.pem")}, True),
+            ("server", {"CURL_CA_BUNDLE": self.named("ca.pem")}, True),
+            ("server", {"SSL_CERT_FILE": self.named("ca.pem")}, True),
+            ("server", {"SSL_CERT_DIR": self.named("hashed")}, True),
+            ("server", {"CURL_CA_BUNDLE": self.named("selfsigned.pem"),
+                        "SSL_CERT_FILE": self.named("ca.pem")}, False),
+            ("server", {"NODE_EXTRA_CA_CERTS": self.named("selfsigned.pem")}, False),
+            ("othername", {"NODE_EXTRA_CA_CERTS": self.named("ca.pem")}, False),
+            ("selfsigned", {"NODE_EXTRA_CA_CERTS": self.named("ca.pem")}, False),
+        ]
+        for certificate, variables, served in cases:
+            with self.subTest(certificate=certificate, variables=variables):
+                seen = []
+                routes = {"/ui/badge.tsx": guarded("Bearer " + TOKEN, seen)}
+                with TlsRegistry(self.certificates, certificate, routes) as registry:
+                    url = registry.url.replace("127.0.0.1", "localhost")
+                    written = self.add_badge(url, QUARN_REGISTRY_TOKEN=TOKEN, **variables)
+                self.assertEqual(written, PRIVATE if served else template("ui/badge.tsx"))
+                if served:
+                    # The token goes only over a connection whose certificate passed, after
+                    # a first request without it.
+                    self.assertEqual(seen, [None, "Bearer " + TOKEN])
+                else:
+                    # Wine may still write a request it was told to drop: never the token.
+                    self.assertIn(seen, ([], [None]))
+
+    def test_unusable_variable_is_ignored_with_a_warning(self):
+        with TlsRegistry(self.certificates, "server", ROUTES) as registry:
+            url = registry.url.replace("127.0.0.1", "localhost")
+            for value, reason in ((self.named("server.key"), "no PEM certificate in it"),
+                                  (self.named("missing.pem"), None)):
+                with self.subTest(value=value):
+                    output, written = self.add_badge_with_output(
+                        url, SSL_CERT_FILE=value, NODE_EXTRA_CA_CERTS=self.named("ca.pem"))
+                    warning, rest = output.split("\n", 1)
+                    start = "⚠ SSL_CERT_FILE: %s cannot be used (" % value
+                    self.assertTrue(warning.startswith(start), warning)
+                    if reason:
+                        self.assertEqual(warning, start + reason + "): ignored.")
+                    self.assertTrue(warning.endswith("): ignored."), warning)
+                    self.assertTrue(rest.startswith("📥 Fetching badge..."), rest)
+                    self.assertEqual(written, SERVED)
+
+    def test_credentials_open_a_private_registry(self):
+        profile = os.path.join(RUNNER[-1], "drive_c", "users", getpass.getuser())
+        self.assertTrue(os.path.isdir(profile), profile)
+        netrc_files = [os.path.join(profile, "_netrc"), os.path.join(profile, ".netrc")]
+
+        def remove_netrc_files():
+            for path in netrc_files:
+                if os.path.exists(path):
+                    os.remove(path)
+        self.addCleanup(remove_netrc_files)
+        named_netrc = self.path("team.netrc")
+        with open(named_netrc, "w") as netrc:
+            netrc.write("machine 127.0.0.1 login team password t3am\n")
+        cases = [
+            # (label, {profile file: text}, variables, user info, Authorization expected)
+            ("nothing", {}, {}, "", None),
+            ("the token", {}, {"QUARN_REGISTRY_TOKEN": TOKEN}, "", "Bearer " + TOKEN),
+            ("NETRC", {}, {"NETRC": windows_path(named_netrc)}, "", basic("team", "t3am")),
+            ("_netrc before .netrc", {"_netrc": "default login alice password s3cret\n",
+                                      ".netrc": "default login bob password other\n"}, {}, "",
+             basic("alice", "s3cret")),
+            (".netrc alone", {".netrc": "machine 127.0.0.1 login bob password other\n"}, {}, "",
+             basic("bob", "other")),
+            ("user and password in registry_url", {}, {"QUARN_REGISTRY_TOKEN": TOKEN},
+             "carol:p%40ss@", basic("carol", "p@ss")),
+        ]
+        for label, files, variables, user_info, expected in cases:
+            with self.subTest(label):
+                remove_netrc_files()
+                for name, text in files.items():
+                    with open(os.path.join(profile, name), "w") as netrc:
+                        netrc.write(text)
+                seen = []
+                with Registry({"/ui/badge.tsx": guarded(expected or "never", seen)}) as registry:
+                    url = registry.url.replace("://", "://" + user_info)
+                    written = self.add_badge(url, **variables)
+                self.assertEqual(seen, [expected])
+                self.assertEqual(written, PRIVATE if expected else template("ui/badge.tsx"))
+
+    def test_nothing_goes_elsewhere(self):
+        # To another port after a redirect.
+        other_seen = []
+        with Registry({"/ui/badge.tsx": guarded(None, other_seen)}) as other, \
+                Registry({"/ui/badge.tsx": (302, {"Location": other.url + "/ui/badge.tsx"},
+                                            b"")}) as registry:
+            self.assertEqual(self.add_badge(registry.url, QUARN_REGISTRY_TOKEN=TOKEN), PRIVATE)
+        self.assertEqual(other_seen, [None])
+        # Over plain http to an address beyond loopback, seen by the proxy stand-in.
+        with RecordingProxy() as proxy:
+            far = "http://192.0.2.10:8080"
+            self.assertEqual(self.add_badge(far, http_proxy=proxy.url.replace("127.0.0.1",
+                                                                              "localhost"),
+                                            QUARN_REGISTRY_TOKEN=TOKEN),
+                             template("ui/badge.tsx"))
+        self.assertEqual(proxy.requests, [("GET", far + "/ui/badge.tsx")])
+        self.assertEqual(proxy.authorizations, [None])
 
 
 def load_tests(loader, tests, pattern):

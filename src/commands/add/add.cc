@@ -63,6 +63,7 @@ std::string target_path(const std::string& components_dir, const std::string& co
 
 Status handle(std::string component, bool overwrite) {
   const QuarnConfig config = load_config_or_warn();
+  warn_about_certificate_variables(config);
   print_fetching(component);
 
   const std::string target = target_path(config.components_dir, component);

@@ -5,6 +5,9 @@
 #include "commands/add/html_page.h"
 #include "net/http_get.h"
 #include "net/media_type.h"
+#include "net/proxy_environment.h"
+#include "net/trust_environment.h"
+#include "terminal/style.h"
 #include "text/decode.h"
 
 namespace quarn {
@@ -15,7 +18,10 @@ Result<std::string> fetch_component_content(const std::string& name, const Quarn
   const std::string url = *config.registry_url + "/ui/" + name + ".tsx";
   // The HTTP clients take the URL as a C string: a NUL would cut it short.
   if (url.find('\0') != std::string::npos) return fail("Registry URL contains a NUL byte");
-  Result<HttpResponse> response = http_get(url, limits);
+  HttpRequestOptions options;
+  options.bearer_token = process_environment(kRegistryTokenVariable).value_or("");
+  options.token_origin_url = *config.registry_url;
+  Result<HttpResponse> response = http_get(url, limits, options);
   if (!response) return fail(std::move(response.error()));
   if (!is_success_status(response->status)) return fail(kStatusFailure);
   std::optional<std::string> charset;
@@ -25,6 +31,13 @@ Result<std::string> fetch_component_content(const std::string& name, const Quarn
   // has no such component.
   if (is_html_page(text, response->content_type)) return fail(kHtmlPageFailure);
   return text;
+}
+
+void warn_about_certificate_variables(const QuarnConfig& config) {
+  if (!config.registry_url) return;
+  for (const std::string& warning : process_trust_settings().warnings) {
+    print_line(paint(colored("⚠ " + warning, Color::kYellow)));
+  }
 }
 
 }  // namespace quarn

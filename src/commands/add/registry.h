@@ -19,11 +19,21 @@ inline constexpr HttpLimits kRegistryLimits{
     .max_body_bytes = std::size_t{16} << 20,
 };
 
-// GETs "{registry_url}/ui/{name}.tsx" and returns the body decoded as text. Fails without
+// The variable whose value is sent as a bearer token to the registry's origin (the scheme,
+// host and port of registry_url) and nowhere else.
+inline constexpr const char* kRegistryTokenVariable = "QUARN_REGISTRY_TOKEN";
+
+// GETs "{registry_url}/ui/{name}.tsx" and returns the body decoded as text, with the
+// credentials that http_get sends (the registry token among them). Fails without
 // a configured registry, on any transfer failure, on a status outside 200-299 (without
 // reading the body), when the body breaks off, when a limit of `limits` is passed, and
 // when the answer is an HTML page (see is_html_page).
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
                                             const HttpLimits& limits = kRegistryLimits);
+
+// When `config` names a registry, prints a yellow line for each certificate variable of the
+// environment that names something unusable, which the fetch then goes on without:
+// "⚠ {VARIABLE}: {path} cannot be used ({reason}): ignored."
+void warn_about_certificate_variables(const QuarnConfig& config);
 
 }  // namespace quarn

@@ -1,0 +1,184 @@
+"""quarn against curl fetching the same component over HTTPS from 127.0.0.1 with the same
+trust, three ways of trusting a private CA. Prints Markdown for bench/README.md.
+
+Usage: https_loopback.py QUARN [ROUNDS [RUNS]]   (default 10 rounds of 20 runs per command)
+
+The CA and the server's certificate are made with openssl for the run; the server is
+serve_registry.py over TLS. Each command is started through `env`, which sets the
+variables of its case (both programs pay for that one exec), and hyperfine -N times it
+after an untimed reset of the project directory. The rounds are pooled, as in run.sh. The
+case "system store" runs both programs in a private mount namespace (unshare -m, root only)
+whose system bundle also holds the CA, so neither reads a variable; it is left out where
+namespaces are not available.
+
+Needs Linux with hyperfine, curl, openssl and python3.
+"""
+
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from quarn_testing import clean_env, write_config  # noqa: E402
+from namespace_testing import mount_namespace_unavailable, quote  # noqa: E402
+from tls_testing import SYSTEM_BUNDLE, Certificates  # noqa: E402
+
+TRUST_VARIABLES = ("CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS",
+                   "NETRC", "QUARN_REGISTRY_TOKEN")
+GOAL = 1.1  # quarn's median over curl's, at most
+
+
+def start_server(work, certificates):
+    registry = os.path.join(work, "registry")
+    os.makedirs(os.path.join(registry, "ui"))
+    with open(os.path.join(ROOT, "src", "assets", "templates", "ui", "card.tsx"), "rb") as f:
+        served = b"// served by the bench registry over HTTPS\n" + f.read()
+    with open(os.path.join(registry, "ui", "card.tsx"), "wb") as f:
+        f.write(served)
+    port_file = os.path.join(work, "port")
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "bench", "serve_registry.py"),
+                               registry, port_file, certificates.path("server.pem"),
+                               certificates.path("server.key")])
+    for _ in range(200):
+        if os.path.exists(port_file):
+            break
+        time.sleep(0.05)
+    else:
+        server.kill()
+        sys.exit("bench: the HTTPS registry did not start")
+    with open(port_file) as f:
+        return server, "https://127.0.0.1:%s" % f.read().strip(), served
+
+
+def cases(certificates):
+    """(name, quarn's variables, curl's variables, in the namespace whose system store
+    holds the CA). Each pair trusts the same certificates."""
+    ca, bundle = certificates.path("ca.pem"), certificates.path("bundle.pem")
+    return [
+        ("SSL_CERT_FILE names the CA", {"SSL_CERT_FILE": ca}, {"SSL_CERT_FILE": ca}, False),
+        # quarn adds the CA to the system's bundle in memory; curl reads a file that holds
+        # both, which is what it would need for the same trust.
+        ("NODE_EXTRA_CA_CERTS beside the system store", {"NODE_EXTRA_CA_CERTS": ca},
+         {"CURL_CA_BUNDLE": bundle}, False),
+        ("system store holding the CA", {}, {}, True),
+    ]
+
+
+def command(program_words, variables):
+    return " ".join(["env"] + ["%s=%s" % item for item in variables.items()] + program_words)
+
+
+def check(project, words, expected_path, expected, env, namespace_script):
+    """Runs the command once and fails the bench unless it wrote `expected`."""
+    subprocess.run(["sh", "-c", "rm -rf components card.tsx"], cwd=project, check=True)
+    argv = words.split()
+    if namespace_script:
+        argv = ["unshare", "--mount", "--propagation", "private", "sh", "-e", "-c",
+                namespace_script + "exec " + words]
+    subprocess.run(argv, cwd=project, env=env, stdout=subprocess.DEVNULL, check=True)
+    with open(os.path.join(project, expected_path), "rb") as f:
+        if f.read() != expected:
+            sys.exit("bench: '%s' did not write what the registry serves" % words)
+
+
+def main():
+    quarn = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    for tool in ("hyperfine", "curl", "openssl"):
+        if shutil.which(tool) is None:
+            sys.exit("bench: %s is missing" % tool)
+    work = tempfile.mkdtemp(prefix="quarn-bench-https-")
+    server = None
+    try:
+        certificates = Certificates(work)
+        server, url, served = start_server(work, certificates)
+        project = os.path.join(work, "project")
+        os.makedirs(os.path.join(work, "home"))
+        os.makedirs(project)
+        write_config(project, registry_url=url)
+        env = clean_env(NO_COLOR="1", HOME=os.path.join(work, "home"))
+        for name in TRUST_VARIABLES:
+            env.pop(name, None)
+        namespace = ("mount --bind %s %s\n" % (quote(certificates.path("bundle.pem")),
+                                               quote(SYSTEM_BUNDLE)))
+        namespace_reason = mount_namespace_unavailable()
+        reset = os.path.join(work, "reset")
+        with open(reset, "w") as f:
+            f.write("#!/bin/sh\ncd %s && rm -rf components card.tsx\n" % quote(project))
+        os.chmod(reset, 0o755)
+
+        plan = []  # (case, [(label, command)], namespace script or "")
+        for name, quarn_variables, curl_variables, in_namespace in cases(certificates):
+            if in_namespace and namespace_reason:
+                print("Left out, %s: %s.\n" % (name, namespace_reason))
+                continue
+            script = namespace if in_namespace else ""
+            quarn_command = command([quarn, "add", "card"], quarn_variables)
+            curl_command = command(["curl", "-s", "-o", "card.tsx", url + "/ui/card.tsx"],
+                                   curl_variables)
+            check(project, quarn_command, "components/quarn/card.tsx", served, env, script)
+            check(project, curl_command, "card.tsx", served, env, script)
+            plan.append((name, [("quarn add card, " + name, quarn_command),
+                                ("curl -s -o, " + name, curl_command)], script))
+
+        times = {}
+        cpu = {}  # label: [(mean user + system time in ms, runs)] per round
+        for round_number in range(rounds):
+            print("round %d" % (round_number + 1), file=sys.stderr)
+            for name, commands, script in plan:
+                export = os.path.join(work, "times.json")
+                argv = ["hyperfine", "-N", "--style", "none", "--warmup", "3", "--runs",
+                        str(runs), "--prepare", reset, "--export-json", export]
+                # Every other round in the opposite order, so that drift hits both alike.
+                ordered = commands if round_number % 2 == 0 else commands[::-1]
+                for label, words in ordered:
+                    argv += ["-n", label, words]
+                if script:
+                    argv = ["unshare", "--mount", "--propagation", "private", "sh", "-e", "-c",
+                            script + "exec " + " ".join(quote(word) for word in argv)]
+                subprocess.run(argv, cwd=project, env=env, stdout=subprocess.DEVNULL, check=True)
+                with open(export) as f:
+                    for result in json.load(f)["results"]:
+                        times.setdefault(result["command"], []).extend(
+                            t * 1000 for t in result["times"])
+                        cpu.setdefault(result["command"], []).append(
+                            ((result["user"] + result["system"]) * 1000, len(result["times"])))
+
+        print("| Command | Median | Mean ± σ | Min | CPU (user + system) | Runs |")
+        print("|---|---:|---:|---:|---:|---:|")
+        median, cpu_mean = {}, {}
+        for name, commands, _ in plan:
+            for label, _ in commands:
+                samples = times[label]
+                median[label] = statistics.median(samples)
+                cpu_mean[label] = (sum(ms * n for ms, n in cpu[label]) /
+                                   sum(n for _, n in cpu[label]))
+                print("| `%s` | %.2f ms | %.2f ± %.2f ms | %.2f ms | %.2f ms | %d |" % (
+                    label, median[label], statistics.mean(samples), statistics.stdev(samples),
+                    min(samples), cpu_mean[label], len(samples)))
+        # The wall time waits on the server and on every other process of the machine; the
+        # processor time the program itself spent is the steadier figure on a busy one.
+        print("\n| quarn / curl | Ratio of medians | Goal | Met | Ratio of CPU times |")
+        print("|---|---:|---:|---|---:|")
+        for name, commands, _ in plan:
+            quarn_label, curl_label = commands[0][0], commands[1][0]
+            ratio = median[quarn_label] / median[curl_label]
+            print("| %s | %.2f | ≤ %.1f | %s | %.2f |" % (
+                name, ratio, GOAL, "yes" if ratio <= GOAL else "no",
+                cpu_mean[quarn_label] / cpu_mean[curl_label]))
+    finally:
+        if server is not None:
+            server.kill()
+            server.wait()
+        shutil.rmtree(work, True)
+
+
+if __name__ == "__main__":
+    main()

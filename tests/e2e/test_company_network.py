@@ -1,0 +1,316 @@
+"""quarn behind a company network: the certificates that the environment names for HTTPS
+(CURL_CA_BUNDLE, SSL_CERT_FILE, SSL_CERT_DIR, NODE_EXTRA_CA_CERTS) and the credentials of a
+private registry (.netrc, QUARN_REGISTRY_TOKEN, a user and password in registry_url), against
+real servers on 127.0.0.1 and a private CA made with openssl."""
+
+import base64
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, template,  # noqa: E402
+                           unavailable, write_config)
+from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
+from proxy_testing import RecordingProxy  # noqa: E402
+from tls_testing import (Certificates, TlsRegistry, hashed_directory,  # noqa: E402
+                         openssl_unavailable)
+
+SERVED = b"// served by the private registry\nexport const Badge = () => null;\n"
+ROUTES = {"/ui/badge.tsx": (200, {"Content-Type": "text/plain"}, SERVED)}
+# The machine's own values of these would decide the outcome: every run starts without them.
+VARIABLES = ("CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS", "NETRC",
+             "QUARN_REGISTRY_TOKEN")
+TOKEN = "q-t0ken.Abc~123_XYZ"
+FETCHING = "📥 Fetching badge...\n"
+ADDED = "✔ Added badge to components/quarn/badge.tsx\n"
+
+certificates = None
+
+
+def setUpModule():
+    global certificates
+    reason = openssl_unavailable()
+    if reason:
+        raise unavailable(reason)
+    directory = tempfile.mkdtemp(prefix="quarn-company-certs-")
+    unittest.addModuleCleanup(shutil.rmtree, directory, True)
+    certificates = Certificates(directory)
+    hashed_directory(certificates.path("hashed"), certificates.path("ca.pem"))
+    os.mkdir(certificates.path("empty"))
+
+
+def basic(user, password):
+    return "Basic " + base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
+
+
+def guarded(expected, seen):
+    """A route that serves SERVED to a request whose Authorization is `expected`, and 401 to
+    any other; it records each request's Authorization (None without one) in `seen`."""
+    def route(handler):
+        authorization = handler.headers.get("Authorization")
+        seen.append(authorization)
+        status, body = (200, SERVED) if authorization == expected else (401, b"log in")
+        handler.send_response(status)
+        if status == 401:
+            handler.send_header("WWW-Authenticate", 'Basic realm="registry"')
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)
+    return route
+
+
+class NetworkCase(ProjectTestCase):
+
+    def setUp(self):
+        super().setUp()
+        self.home = self.path("home")
+        os.mkdir(self.home)
+
+    def env(self, **variables):
+        """A clean environment whose HOME is an empty directory of the test's, then
+        `variables`."""
+        env = clean_env(HOME=self.home, **variables)
+        for name in VARIABLES:
+            if name not in variables:
+                env.pop(name, None)
+        return env
+
+    def add(self, registry_url, name="badge", secrets=(), system_trusts_ca=False,
+            **variables):
+        """Runs `add name` against `registry_url`; returns (stdout as text, the written
+        file). With system_trusts_ca, in a mount namespace whose system store (bundle and
+        hashed directory) also trusts the test CA. No text of `secrets` may show in the
+        output."""
+        write_config(self.dir, registry_url=registry_url)
+        target = self.path("components", "quarn", name + ".tsx")
+        if os.path.exists(target):
+            os.remove(target)
+        env = self.env(**variables)
+        if system_trusts_ca:
+            require_mount_namespace()
+            ca = certificates.path("ca.pem")
+            hashed = os.listdir(certificates.path("hashed"))[0]
+            script = ("mount -t tmpfs -o size=4m tmpfs /etc/ssl/certs\n"
+                      "cp %s /etc/ssl/certs/ca-certificates.crt\n"
+                      "cp %s /etc/ssl/certs/%s\n"
+                      "exec %s add %s" % (quote(certificates.path("bundle.pem")), quote(ca),
+                                          hashed, quote(QUARN), name))
+            result = run_private(script, env=env, cwd=self.dir)
+        else:
+            result = self.quarn("add", name, env=env)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        for secret in secrets:
+            self.assertNotIn(secret.encode(), result.stdout)
+        return result.stdout.decode(), self.read("components", "quarn", name + ".tsx")
+
+
+class CertificateVariables(NetworkCase):
+
+    def ca(self, name="ca.pem"):
+        return certificates.path(name)
+
+    def check_cases(self, cases, certificate="server", **kwargs):
+        """Each case is (variables, whether the registry's answer is taken)."""
+        for variables, accepted in cases:
+            with self.subTest(variables=variables):
+                with TlsRegistry(certificates, certificate, ROUTES) as registry:
+                    output, written = self.add(registry.url, **variables, **kwargs)
+                self.assertEqual(output, FETCHING + ADDED)
+                self.assertEqual(written, SERVED if accepted else template("ui/badge.tsx"))
+                # A connection was made (its handshake is recorded once the server stops),
+                # and a refused certificate carried no request.
+                self.assertTrue(registry.handshakes)
+                self.assertEqual(registry.requests, ["/ui/badge.tsx"] if accepted else [])
+
+    def test_each_variable_alone(self):
+        self.check_cases([
+            ({}, False),
+            ({"CURL_CA_BUNDLE": self.ca()}, True),
+            ({"SSL_CERT_FILE": self.ca()}, True),
+            ({"SSL_CERT_DIR": certificates.path("hashed")}, True),
+            ({"NODE_EXTRA_CA_CERTS": self.ca()}, True),
+            # Valid certificates, but not the registry's CA.
+            ({"SSL_CERT_FILE": self.ca("selfsigned.pem")}, False),
+            ({"NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")}, False),
+        ])
+
+    def test_host_name_is_still_checked(self):
+        self.check_cases([({"SSL_CERT_FILE": self.ca()}, False),
+                          ({"NODE_EXTRA_CA_CERTS": self.ca()}, False)], "othername")
+
+    def test_order_among_the_variables(self):
+        self.check_cases([
+            ({"CURL_CA_BUNDLE": self.ca("selfsigned.pem"), "SSL_CERT_FILE": self.ca()}, False),
+            ({"SSL_CERT_FILE": self.ca("selfsigned.pem"),
+              "SSL_CERT_DIR": certificates.path("hashed")}, False),
+            # Extra certificates join whichever store applies.
+            ({"SSL_CERT_FILE": self.ca("selfsigned.pem"), "NODE_EXTRA_CA_CERTS": self.ca()}, True),
+            ({"SSL_CERT_DIR": certificates.path("empty"), "NODE_EXTRA_CA_CERTS": self.ca()}, True),
+            # Empty values count as unset.
+            ({"CURL_CA_BUNDLE": "", "SSL_CERT_FILE": self.ca()}, True),
+        ])
+
+    def test_named_store_replaces_the_system_one(self):
+        # The system's bundle and its hashed directory both trust the test CA here.
+        self.check_cases([
+            ({}, True),
+            ({"CURL_CA_BUNDLE": self.ca("selfsigned.pem")}, False),
+            ({"SSL_CERT_FILE": self.ca("selfsigned.pem")}, False),
+            ({"SSL_CERT_DIR": certificates.path("empty")}, False),
+            ({"NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")}, True),
+            ({"NODE_EXTRA_CA_CERTS": certificates.path("bundle.pem")}, True),
+        ], system_trusts_ca=True)
+
+    def test_unusable_variable_is_ignored_with_a_warning(self):
+        missing = self.path("missing.pem")
+        key = certificates.path("server.key")
+        cases = [
+            # (variable, value, reason, the variable that still lets the fetch succeed)
+            ("CURL_CA_BUNDLE", missing, "No such file or directory (os error 2)",
+             "SSL_CERT_FILE"),
+            ("SSL_CERT_FILE", certificates.path("hashed"), "a directory", "NODE_EXTRA_CA_CERTS"),
+            ("SSL_CERT_FILE", key, "no PEM certificate in it", "NODE_EXTRA_CA_CERTS"),
+            ("SSL_CERT_DIR", self.path("no-such-dir"), "no such directory", "NODE_EXTRA_CA_CERTS"),
+            ("SSL_CERT_DIR", self.ca(), "not a directory", "NODE_EXTRA_CA_CERTS"),
+            ("NODE_EXTRA_CA_CERTS", key, "no PEM certificate in it", "SSL_CERT_FILE"),
+            ("NODE_EXTRA_CA_CERTS", missing, "No such file or directory (os error 2)",
+             "SSL_CERT_DIR"),
+        ]
+        with TlsRegistry(certificates, "server", ROUTES) as registry:
+            for variable, value, reason, working in cases:
+                with self.subTest(variable=variable, value=value):
+                    good = certificates.path("hashed") if working == "SSL_CERT_DIR" else self.ca()
+                    output, written = self.add(registry.url, **{variable: value, working: good})
+                    self.assertEqual(output, "⚠ %s: %s cannot be used (%s): ignored.\n"
+                                     % (variable, value, reason) + FETCHING + ADDED)
+                    self.assertEqual(written, SERVED)
+
+    def test_warning_is_yellow_comes_once_and_only_with_a_registry(self):
+        missing = self.path("missing.pem")
+        warning = "⚠ SSL_CERT_FILE: %s cannot be used (No such file or directory (os error 2)):" \
+                  " ignored." % missing
+        with Registry(ROUTES) as registry:
+            output, _ = self.add(registry.url, SSL_CERT_FILE=missing, CLICOLOR_FORCE="1")
+            self.assertEqual(output.splitlines()[0], "\x1b[33m%s\x1b[0m" % warning)
+            # form and the input it imports: two fetches, one warning.
+            os.makedirs(self.path("components", "quarn"), exist_ok=True)
+            with open(self.path("components", "quarn", "button.tsx"), "w") as kept:
+                kept.write("// the project's own\n")
+            output, _ = self.add(registry.url, "form", SSL_CERT_FILE=missing)
+            self.assertEqual(output.count(warning), 1)
+            self.assertTrue(output.startswith(warning + "\n📥 Fetching form...\n"), output)
+            self.assertEqual(registry.requests, ["/ui/badge.tsx", "/ui/form.tsx", "/ui/input.tsx"])
+        output, _ = self.add(None, SSL_CERT_FILE=missing)
+        self.assertEqual(output, FETCHING + ADDED)
+
+    def test_credentials_never_reach_an_untrusted_server(self):
+        with open(os.path.join(self.home, ".netrc"), "w") as netrc:
+            netrc.write("default login alice password s3cret\n")
+        for certificate in ("selfsigned", "othername"):
+            with self.subTest(certificate=certificate):
+                with TlsRegistry(certificates, certificate, ROUTES) as registry:
+                    _, written = self.add(registry.url, NODE_EXTRA_CA_CERTS=self.ca(),
+                                          QUARN_REGISTRY_TOKEN=TOKEN)
+                self.assertEqual(written, template("ui/badge.tsx"))
+                self.assertTrue(registry.handshakes)
+                self.assertEqual(registry.requests, [])
+
+
+class RegistryCredentials(NetworkCase):
+
+    def write_home_netrc(self, text):
+        with open(os.path.join(self.home, ".netrc"), "w") as netrc:
+            netrc.write(text)
+
+    def test_credentials_open_a_private_registry(self):
+        team_netrc = self.path("team.netrc")
+        with open(team_netrc, "w") as netrc:
+            netrc.write("machine 127.0.0.1 login team password t3am\n")
+        alice = basic("alice", "s3cret")
+        cases = [
+            # (label, ~/.netrc, variables, user info in the URL, Authorization expected)
+            ("nothing", None, {}, "", None),
+            ("~/.netrc", "machine 127.0.0.1\n  login alice\n  password s3cret\n", {}, "", alice),
+            ("NETRC before ~/.netrc", "machine 127.0.0.1 login alice password wrong\n",
+             {"NETRC": team_netrc}, "", basic("team", "t3am")),
+            ("a default entry", "machine other.example login x password y\n"
+             "default login alice password s3cret\n", {}, "", alice),
+            ("an entry for another name only", "machine localhost login alice password s3cret\n",
+             {}, "", None),
+            ("a quoted password", 'machine 127.0.0.1 login alice password "s3 c\\"ret"\n', {}, "",
+             basic("alice", 's3 c"ret')),
+            ("the token", None, {"QUARN_REGISTRY_TOKEN": TOKEN}, "", "Bearer " + TOKEN),
+            ("the token before ~/.netrc", "default login alice password s3cret\n",
+             {"QUARN_REGISTRY_TOKEN": TOKEN}, "", "Bearer " + TOKEN),
+            ("user and password in registry_url", "default login alice password s3cret\n",
+             {"QUARN_REGISTRY_TOKEN": TOKEN}, "bob:p%40ss@", basic("bob", "p@ss")),
+        ]
+        for label, home_netrc, variables, user_info, expected in cases:
+            with self.subTest(label):
+                if home_netrc is None:
+                    if os.path.exists(os.path.join(self.home, ".netrc")):
+                        os.remove(os.path.join(self.home, ".netrc"))
+                else:
+                    self.write_home_netrc(home_netrc)
+                seen = []
+                with Registry({"/ui/badge.tsx": guarded(expected or "never", seen)}) as registry:
+                    url = registry.url.replace("://", "://" + user_info)
+                    _, written = self.add(url, secrets=[TOKEN, "s3cret", "t3am", "p@ss"],
+                                          **variables)
+                self.assertEqual(seen, [expected])
+                self.assertEqual(written, SERVED if expected else template("ui/badge.tsx"))
+
+    def test_token_over_https(self):
+        seen = []
+        routes = {"/ui/badge.tsx": guarded("Bearer " + TOKEN, seen)}
+        with TlsRegistry(certificates, "server", routes) as registry:
+            _, written = self.add(registry.url, secrets=[TOKEN], QUARN_REGISTRY_TOKEN=TOKEN,
+                                  NODE_EXTRA_CA_CERTS=certificates.path("ca.pem"))
+        self.assertEqual((seen, written), (["Bearer " + TOKEN], SERVED))
+
+    def test_nothing_goes_to_another_origin_after_a_redirect(self):
+        self.write_home_netrc("machine 127.0.0.1 login alice password s3cret\n")
+        cases = [
+            ("the token", {"QUARN_REGISTRY_TOKEN": TOKEN}, "Bearer " + TOKEN),
+            # The entry names the other server's host too: another port is another origin.
+            ("~/.netrc", {}, basic("alice", "s3cret")),
+        ]
+        for label, variables, credential in cases:
+            with self.subTest(label):
+                other_seen, registry_seen = [], []
+                with Registry({"/ui/badge.tsx": guarded(None, other_seen)}) as other, \
+                        Registry({"/ui/badge.tsx": (302, {"Location": other.url + "/ui/badge.tsx"},
+                                                    b"moved"),
+                                  "/ui/card.tsx": (307, {"Location": "/private/card.tsx"}, b""),
+                                  "/private/card.tsx": guarded(credential, registry_seen)}
+                                 ) as registry:
+                    _, written = self.add(registry.url, **variables)
+                    self.assertEqual(other_seen, [None])
+                    self.assertEqual(written, SERVED)
+                    # A redirect within the registry's origin keeps the credential.
+                    _, written = self.add(registry.url, "card", **variables)
+                    self.assertEqual(registry_seen, [credential])
+                    self.assertEqual(written, SERVED)
+
+    def test_nothing_over_plain_http_beyond_loopback(self):
+        self.write_home_netrc("default login alice password s3cret\n")
+        # The proxy stand-in sees the request that would go to the network, and refuses it.
+        with RecordingProxy() as proxy:
+            far = "http://192.0.2.10:8080"
+            _, written = self.add(far, http_proxy=proxy.url, QUARN_REGISTRY_TOKEN=TOKEN)
+            self.assertEqual(written, template("ui/badge.tsx"))
+            self.assertEqual(proxy.requests, [("GET", far + "/ui/badge.tsx")])
+            self.assertEqual(proxy.authorizations, [None])
+            _, written = self.add(far, http_proxy=proxy.url)
+            self.assertEqual(proxy.authorizations, [None, None])
+            # The same request to a loopback name carries it: the proxy would have seen it.
+            with Registry(ROUTES) as registry:
+                self.add(registry.url, http_proxy=proxy.url, QUARN_REGISTRY_TOKEN=TOKEN)
+            self.assertEqual(proxy.authorizations, [None, None, "Bearer " + TOKEN])
+
+
+if __name__ == "__main__":
+    unittest.main()
