@@ -2,14 +2,15 @@
 # Runs a Windows program under wine: wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 # PREFIX is a wine prefix of the build's own, made on first use. One wineserver is kept
 # alive between runs (-p: it stays for a while after the last program ends), so that each
-# test pays for starting the program, not for starting wine. Wine's own diagnostics are
-# off unless WINEDEBUG asks for them, so standard error carries only the program's output.
+# test pays for starting the program, not for starting wine. The program runs through
+# wine_relay.py, which keeps wine's own diagnostics out of the program's standard error and
+# shows them, with wine's exit status, when the program fails without a word or wine fails.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 prefix=$1
 shift
 case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac  # wine wants it absolute
 export WINEPREFIX="$prefix"
-export WINEDEBUG="${WINEDEBUG:--all}"
 # No Gecko or Mono installer dialogs when the prefix is made.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 wine=/usr/lib/wine/wine64
@@ -19,8 +20,8 @@ server=/usr/lib/wine/wineserver64
 
 # Without its preloader, wine maps the Windows address ranges only after the C library's
 # heap, which the kernel places at random within a gigabyte above the loader: now and then
-# the heap holds the page of the shared user data (0x7ffe0000) and wine ends at once with
-# status 1 ("failed to map the shared user data: c0000018").
+# (about one start in 8000) the heap holds the page of the shared user data (0x7ffe0000)
+# and wine ends at once with status 1 ("failed to map the shared user data: c0000018").
 case "$(basename "$wine")" in *64) preloader=wine64-preloader ;; *) preloader=wine-preloader ;; esac
 if [ ! -x "$(dirname "$wine")/$preloader" ]; then
   echo "wine-run.sh: $(dirname "$wine")/$preloader is missing: without it wine fails to start" \
@@ -44,11 +45,11 @@ flock -o "$prefix/.session" sh -c '
   "$server" -p300 </dev/null >>"$log" 2>&1 || status=$?
   case $status in 0) ;; 2) exit 0 ;; *) exit "$status" ;; esac  # 2: one runs, and its services
   init=; [ -f "$WINEPREFIX/system.reg" ] || init=-i
-  "$wine" wineboot $init </dev/null >>"$log" 2>&1
+  WINEDEBUG=${WINEDEBUG:-err+all,fixme-all} "$wine" wineboot $init </dev/null >>"$log" 2>&1
   ' "$wine" "$server" "$log" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "wine-run.sh: starting wine for $prefix failed with status $status; its log:" >&2
   sed 's/^/    /' "$log" >&2
   exit "$status"
 fi
-exec "$wine" "$@"
+exec python3 "$here/wine_relay.py" "$wine" "$@"
