@@ -13,8 +13,9 @@ if [ "$mode" = test ]; then
   # registry request), the shells whose completions are tested, and man for the man page.
   packages+=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libcurl4:arm64 zsh fish man-db)
   # Windows: the mingw-w64 cross build (posix threads, for std::thread), GoogleTest's
-  # sources to build for it, and wine (64-bit only) to run its tests.
-  packages+=(g++-mingw-w64-x86-64-posix googletest wine64)
+  # sources to build for it, and wine (64-bit only) to run its tests, with the preloader that
+  # keeps Windows' address ranges free (without it wine fails to start now and then).
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine64 wine64-preloader)
 elif [ "$mode" = bench ]; then
   # bench/run.sh and bench/https_loopback.py: timings, peak memory, the loopback servers.
   packages+=(hyperfine time curl binutils python3 openssl util-linux)
