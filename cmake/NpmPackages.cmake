@@ -1,8 +1,8 @@
 # Stages the npm packages in <build>/npm/ (target npm_packages, not part of `all`): `quarn`
 # with its launcher and man page, and the platform package of this build's target, e.g.
 # @quarn/linux-x64, or @quarn/win32-x64 with bin/quarn.exe from a Windows build; both with
-# LICENSE, the platform package with THIRD-PARTY-NOTICES too. The version is the project's. `npm pack` on each staged directory makes the tarball
-# (scripts/package.sh).
+# LICENSE, the platform package with THIRD-PARTY-NOTICES too. The version is the project's.
+# `npm pack` on each staged directory makes the tarball (scripts/package.sh).
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(quarn_npm_os linux)

@@ -17,11 +17,11 @@ import signal
 import subprocess
 import sys
 
-# A debug line of wine's: [pid:]tid:class:channel:function, or class:channel:function when
-# it is written before the first thread exists. Then wine's own messages.
-WINE_LINE = re.compile(rb"^(?:[0-9a-f]+:){0,2}(?:err|fixme|warn|trace):[\w.-]*:"
-                       rb"|^wine: |^wine client error:|^wineserver: ")
+# Wine's own messages; and its debug lines: [pid:]tid:class:channel:function, or
+# class:channel:function when written before the first thread exists.
 WINE_MESSAGE = re.compile(rb"^wine: |^wine client error:|^wineserver: ")
+WINE_LINE = re.compile(rb"^(?:[0-9a-f]+:){0,2}(?:err|fixme|warn|trace):[\w.-]*:|"
+                       + WINE_MESSAGE.pattern)
 HELD_LINES = 200  # the most of wine's lines a report shows (the last ones)
 # Wine writes each of its lines whole, in one write of under a kilobyte: a part of a line
 # that waits this long, or grows this long, is the program's.
