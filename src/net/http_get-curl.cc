@@ -8,6 +8,7 @@
 #include "net/curl_library.h"
 #include "net/curl_transfer.h"
 #include "net/curl_trust.h"
+#include "net/proxy_environment.h"
 #include "net/redirect_location.h"
 #include "net/trust_environment.h"
 #include "utils/ascii.h"
@@ -126,6 +127,11 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
         return fail(std::move(trusted.error()));
       }
     }
+    // libcurl reads the proxy variables itself; a host that must be reached directly is
+    // taken past them (an empty proxy name), and each hop decides anew.
+    const bool direct = proxy_route(origin.scheme, origin.host, process_environment).kind ==
+                        ProxyRoute::Kind::kDirect;
+    api.easy_setopt(easy, CURLOPT_PROXY, direct ? "" : nullptr);
     curl_slist* hop_headers = nullptr;
     if (std::optional<std::string> value = authorization.value_for(origin)) {
       hop_headers = api.slist_append(nullptr, ("Authorization: " + *value).c_str());

@@ -62,6 +62,7 @@ bool no_proxy_exempts(std::string_view no_proxy, std::string_view host) {
 
 ProxyRoute proxy_route(std::string_view scheme, std::string_view host,
                        const EnvironmentLookup& lookup) {
+  if (is_loopback_host(host)) return {ProxyRoute::Kind::kDirect, {}};
   if (std::optional<std::string> no_proxy = first_set(lookup, {"no_proxy", "NO_PROXY"});
       no_proxy && no_proxy_exempts(*no_proxy, host)) {
     return {ProxyRoute::Kind::kDirect, {}};

@@ -9,11 +9,14 @@ namespace quarn {
 
 // How a request reaches its host when the environment has a say, read as curl reads it:
 // no_proxy (or NO_PROXY) first, then http_proxy for http URLs, https_proxy (or
-// HTTPS_PROXY) for https URLs, then all_proxy (or ALL_PROXY).
+// HTTPS_PROXY) for https URLs, then all_proxy (or ALL_PROXY). A loopback host (the name
+// localhost, 127.0.0.0/8, ::1) is always reached directly, as Go's HTTP client does: a
+// proxy elsewhere cannot reach this machine's own servers, and credentials meant for them
+// would cross the network, over plain http in the clear.
 struct ProxyRoute {
   enum class Kind {
     kSystem,  // the environment names no proxy for this URL: the system's setting decides
-    kDirect,  // no_proxy exempts the host
+    kDirect,  // a loopback host, or no_proxy exempts the host
     kProxy,   // through `proxy`, as the variable gives it
   };
   Kind kind = Kind::kSystem;

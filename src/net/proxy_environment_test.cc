@@ -28,25 +28,67 @@ TEST(ProxyRoute, VariablesAsCurlReadsThem) {
     Kind kind;
   };
   const Case cases[] = {
-      {"http", "127.0.0.1", {}, Kind::kSystem},
-      {"http", "127.0.0.1", {{"http_proxy", p}}, Kind::kProxy},
-      {"http", "127.0.0.1", {{"HTTP_PROXY", p}}, Kind::kSystem},  // a CGI request header
-      {"http", "127.0.0.1", {{"https_proxy", p}}, Kind::kSystem},
-      {"https", "127.0.0.1", {{"https_proxy", p}}, Kind::kProxy},
-      {"https", "127.0.0.1", {{"HTTPS_PROXY", p}}, Kind::kProxy},
-      {"https", "127.0.0.1", {{"http_proxy", p}}, Kind::kSystem},
-      {"http", "127.0.0.1", {{"all_proxy", p}}, Kind::kProxy},
-      {"https", "127.0.0.1", {{"ALL_PROXY", p}}, Kind::kProxy},
-      {"http", "127.0.0.1", {{"http_proxy", ""}}, Kind::kSystem},
-      {"http", "127.0.0.1", {{"http_proxy", p}, {"no_proxy", "127.0.0.1"}}, Kind::kDirect},
-      {"http", "127.0.0.1", {{"http_proxy", p}, {"NO_PROXY", "127.0.0.1"}}, Kind::kDirect},
-      {"http", "127.0.0.1", {{"no_proxy", "*"}}, Kind::kDirect},
+      {"http", "registry.example", {}, Kind::kSystem},
+      {"http", "registry.example", {{"http_proxy", p}}, Kind::kProxy},
+      {"http", "registry.example", {{"HTTP_PROXY", p}}, Kind::kSystem},  // a CGI request header
+      {"http", "registry.example", {{"https_proxy", p}}, Kind::kSystem},
+      {"https", "registry.example", {{"https_proxy", p}}, Kind::kProxy},
+      {"https", "registry.example", {{"HTTPS_PROXY", p}}, Kind::kProxy},
+      {"https", "registry.example", {{"http_proxy", p}}, Kind::kSystem},
+      {"http", "registry.example", {{"all_proxy", p}}, Kind::kProxy},
+      {"https", "registry.example", {{"ALL_PROXY", p}}, Kind::kProxy},
+      {"http", "registry.example", {{"http_proxy", ""}}, Kind::kSystem},
+      {"http",
+       "registry.example",
+       {{"http_proxy", p}, {"no_proxy", "registry.example"}},
+       Kind::kDirect},
+      {"http",
+       "registry.example",
+       {{"http_proxy", p}, {"NO_PROXY", "registry.example"}},
+       Kind::kDirect},
+      {"http", "registry.example", {{"no_proxy", "*"}}, Kind::kDirect},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scheme) + "://" + c.host);
     ProxyRoute chosen = route(c.scheme, c.host, c.variables);
     EXPECT_EQ(chosen.kind, c.kind);
     EXPECT_EQ(chosen.proxy, c.kind == Kind::kProxy ? p : "");
+  }
+}
+
+// Whatever the variables say: a proxy elsewhere cannot reach this machine's own servers, and
+// the credentials that may go to them over plain http must not cross the network.
+TEST(ProxyRoute, LoopbackHostsAreAlwaysReachedDirectly) {
+  const std::string p = "http://127.0.0.2:3128";
+  // A no_proxy list for other hosts leaves them their say.
+  const Variables every_proxy = {
+      {"http_proxy", p}, {"https_proxy", p}, {"all_proxy", p}, {"no_proxy", "registry.example"}};
+  struct Case {
+    const char* host;
+    bool direct;
+  };
+  // The name localhost and loopback addresses, as Go's HTTP client takes them; names under
+  // localhost are names like any other.
+  const Case cases[] = {
+      {"localhost", true},
+      {"LocalHost", true},
+      {"localhost.", true},
+      {"127.0.0.1", true},
+      {"127.1.2.3", true},
+      {"::1", true},
+      {"registry.localhost", false},
+      {"localhost.example", false},
+      {"128.0.0.1", false},
+      {"10.0.0.1", false},
+      {"::2", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* scheme : {"http", "https"}) {
+      SCOPED_TRACE(std::string(scheme) + "://" + c.host);
+      EXPECT_EQ(route(scheme, c.host, every_proxy).kind, c.direct ? Kind::kDirect : Kind::kProxy);
+      // The system's own proxy setting is passed by as well.
+      EXPECT_EQ(route(scheme, c.host, {}).kind, c.direct ? Kind::kDirect : Kind::kSystem);
+    }
   }
 }
 
