@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, template,  # noqa: E402
                            unavailable, write_config)
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
-from proxy_testing import RecordingProxy  # noqa: E402
+from proxy_testing import PROXIED_HOST, RecordingProxy  # noqa: E402
 from tls_testing import (Certificates, TlsRegistry, hashed_directory,  # noqa: E402
                          openssl_unavailable)
 
@@ -306,10 +306,42 @@ class RegistryCredentials(NetworkCase):
             self.assertEqual(proxy.authorizations, [None])
             _, written = self.add(far, http_proxy=proxy.url)
             self.assertEqual(proxy.authorizations, [None, None])
-            # The same request to a loopback name carries it: the proxy would have seen it.
+            # What the URL itself carries goes as ever: the proxy would have seen the others.
             with Registry(ROUTES) as registry:
-                self.add(registry.url, http_proxy=proxy.url, QUARN_REGISTRY_TOKEN=TOKEN)
-            self.assertEqual(proxy.authorizations, [None, None, "Bearer " + TOKEN])
+                url = registry.url.replace("127.0.0.1", "bob:p%40ss@" + PROXIED_HOST)
+                _, written = self.add(url, http_proxy=proxy.url, QUARN_REGISTRY_TOKEN=TOKEN)
+            self.assertEqual(written, SERVED)
+            self.assertEqual(proxy.authorizations, [None, None, basic("bob", "p@ss")])
+
+    def test_loopback_registry_is_never_reached_through_a_proxy(self):
+        # The credentials for this machine's own registry stay on it: a proxy would get
+        # them (over plain http in the clear) and could not reach the registry anyway.
+        self.write_home_netrc("machine localhost login alice password s3cret\n"
+                              "machine 127.0.0.1 login alice password s3cret\n")
+        alice = basic("alice", "s3cret")
+        with RecordingProxy("127.0.0.2") as proxy:
+            p = proxy.url
+            every_proxy = {"http_proxy": p, "https_proxy": p, "ALL_PROXY": p,
+                           "no_proxy": "example.org"}
+            cases = [
+                # (scheme, credential variables, Authorization expected)
+                ("http", {}, alice),
+                ("http", {"QUARN_REGISTRY_TOKEN": TOKEN}, "Bearer " + TOKEN),
+                ("https", {"QUARN_REGISTRY_TOKEN": TOKEN}, "Bearer " + TOKEN),
+            ]
+            for scheme, variables, expected in cases:
+                for host in ("localhost", "127.0.0.1"):
+                    with self.subTest(scheme=scheme, host=host, variables=variables):
+                        seen = []
+                        routes = {"/ui/badge.tsx": guarded(expected, seen)}
+                        with (Registry(routes) if scheme == "http" else
+                              TlsRegistry(certificates, "server", routes)) as registry:
+                            url = registry.url.replace("127.0.0.1", host)
+                            _, written = self.add(url, secrets=[TOKEN, "s3cret"],
+                                                  NODE_EXTRA_CA_CERTS=certificates.path("ca.pem"),
+                                                  **every_proxy, **variables)
+                        self.assertEqual((seen, written), ([expected], SERVED))
+                        self.assertEqual(proxy.requests, [])
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
                            free_port, template, unavailable, write_config)
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
-from proxy_testing import RecordingProxy  # noqa: E402
+from proxy_testing import PROXIED_HOST, RecordingProxy  # noqa: E402
 from tls_testing import SYSTEM_BUNDLE, Certificates, TlsRegistry, openssl_unavailable  # noqa
 
 SERVED = b"// served by the test registry\nexport const Badge = () => null;\n"
@@ -107,17 +107,19 @@ class TlsTest(RegistryCase):
                 with TlsRegistry(self.certificates, "server", ROUTES) as registry, \
                         RecordingProxy() as proxy:
                     env = environment(https_proxy=proxy.url)
-                    written = self.add_badge(registry.url, env, trusted)
+                    url = registry.url.replace("127.0.0.1", PROXIED_HOST)
+                    written = self.add_badge(url, env, trusted)
                 port = registry.server.server_address[1]
-                self.assertEqual(proxy.requests, [("CONNECT", "127.0.0.1:%d" % port)])
+                self.assertEqual(proxy.requests, [("CONNECT", "%s:%d" % (PROXIED_HOST, port))])
                 self.assertEqual(written, SERVED if accepted else template("ui/badge.tsx"))
 
     def test_no_proxy_bypasses_the_tunnel(self):
         self.require_namespace()
         with TlsRegistry(self.certificates, "server", ROUTES) as registry, \
                 RecordingProxy() as proxy:
-            env = environment(https_proxy=proxy.url, no_proxy="127.0.0.1")
-            self.assertEqual(self.add_badge(registry.url, env, True), SERVED)
+            env = environment(https_proxy=proxy.url, no_proxy=PROXIED_HOST)
+            url = registry.url.replace("127.0.0.1", PROXIED_HOST)
+            self.assertEqual(self.add_badge(url, env, True), SERVED)
         self.assertEqual(proxy.requests, [])
         self.assertEqual(registry.requests, ["/ui/badge.tsx"])
 
@@ -128,25 +130,27 @@ class ProxyTest(RegistryCase):
         with Registry(ROUTES) as registry, RecordingProxy() as proxy:
             port = registry.server.server_address[1]
             p = proxy.url
+            h = PROXIED_HOST
             cases = [
                 # (registry host, environment, goes through the proxy)
-                ("127.0.0.1", {"http_proxy": p}, True),
-                ("localhost", {"http_proxy": p}, True),  # loopback names are proxied too
-                ("127.0.0.1", {"ALL_PROXY": p}, True),
-                ("127.0.0.1", {"all_proxy": p}, True),
+                (h, {"http_proxy": p}, True),
+                (h, {"ALL_PROXY": p}, True),
+                (h, {"all_proxy": p}, True),
                 # Upper-case HTTP_PROXY is ignored, as by curl: a CGI environment sets it
                 # from a request header.
-                ("127.0.0.1", {"HTTP_PROXY": p}, False),
-                ("127.0.0.1", {"https_proxy": p}, False),  # for https URLs only
-                ("127.0.0.1", {"http_proxy": p, "no_proxy": "127.0.0.1"}, False),
-                ("127.0.0.1", {"http_proxy": p, "NO_PROXY": "127.0.0.1"}, False),
-                ("127.0.0.1", {"http_proxy": p, "no_proxy": "127.0.0.0/8"}, False),
-                ("127.0.0.1", {"http_proxy": p, "no_proxy": "*"}, False),
-                ("localhost", {"http_proxy": p, "no_proxy": "localhost"}, False),
-                ("localhost", {"http_proxy": p, "no_proxy": "example.org,localhost"}, False),
+                (h, {"HTTP_PROXY": p}, False),
+                (h, {"https_proxy": p}, False),  # for https URLs only
+                (h, {"http_proxy": p, "no_proxy": h}, False),
+                (h, {"http_proxy": p, "NO_PROXY": h}, False),
+                (h, {"http_proxy": p, "no_proxy": "example.org,.localhost"}, False),
+                (h, {"http_proxy": p, "no_proxy": "*"}, False),
                 # no_proxy compares names as written; it does not resolve them.
-                ("127.0.0.1", {"http_proxy": p, "no_proxy": "localhost"}, True),
-                ("localhost", {"http_proxy": p, "no_proxy": "127.0.0.1"}, True),
+                (h, {"http_proxy": p, "no_proxy": "127.0.0.1"}, True),
+                (h, {"http_proxy": p, "no_proxy": "127.0.0.0/8"}, True),
+                # This machine's own servers are never reached through a proxy.
+                ("127.0.0.1", {"http_proxy": p}, False),
+                ("127.0.0.1", {"all_proxy": p, "no_proxy": "example.org"}, False),
+                ("localhost", {"http_proxy": p}, False),
             ]
             for host, variables, proxied in cases:
                 with self.subTest(host=host, variables=variables):
@@ -161,7 +165,8 @@ class ProxyTest(RegistryCase):
     def test_unreachable_proxy_is_not_bypassed(self):
         with Registry(ROUTES) as registry:
             closed = "http://127.0.0.1:%d" % free_port()
-            written = self.add_badge(registry.url, environment(http_proxy=closed))
+            url = registry.url.replace("127.0.0.1", PROXIED_HOST)
+            written = self.add_badge(url, environment(http_proxy=closed))
             self.assertEqual(written, template("ui/badge.tsx"))
             self.assertEqual(registry.requests, [])
 

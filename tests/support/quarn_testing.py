@@ -144,13 +144,13 @@ def unavailable(reason):
 
 
 class LoopbackServer:
-    """A threading HTTP server on 127.0.0.1 for `handler`, serving while used as a context
-    manager; self.url is its address."""
+    """A threading HTTP server on 127.0.0.1 (or another loopback `address`) for `handler`,
+    serving while used as a context manager; self.url is its address."""
 
-    def __init__(self, handler):
-        self.server = _ThreadingServer(("127.0.0.1", 0), handler)
+    def __init__(self, handler, address="127.0.0.1"):
+        self.server = _ThreadingServer((address, 0), handler)
         self.server.daemon_threads = True
-        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.url = "http://%s:%d" % (address, self.server.server_address[1])
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
 
     def __enter__(self):

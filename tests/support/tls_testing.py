@@ -22,7 +22,7 @@ def _openssl(*args, cwd):
 
 class Certificates:
     """In `directory`: a test CA (ca.pem), a server certificate for IP 127.0.0.1 and DNS
-    localhost signed by it (server.pem), one signed by it for another name only
+    localhost and registry.localhost (the name proxied tests use) signed by it (server.pem), one signed by it for another name only
     (othername.pem), a self-signed one for 127.0.0.1 (selfsigned.pem), each with its key
     (*.key), and bundle.pem = the system bundle plus the test CA."""
 
@@ -32,7 +32,7 @@ class Certificates:
                  "-subj", "/CN=quarn test CA", "-keyout", "ca.key", "-out", "ca.pem",
                  "-addext", "basicConstraints=critical,CA:TRUE",
                  "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=directory)
-        self._signed("server", "subjectAltName=IP:127.0.0.1,DNS:localhost")
+        self._signed("server", "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:registry.localhost")
         self._signed("othername", "subjectAltName=DNS:registry.invalid")
         _openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
                  "-subj", "/CN=127.0.0.1", "-keyout", "selfsigned.key", "-out",
