@@ -118,22 +118,23 @@ std::optional<UserCredentials> netrc_credentials(std::string_view text, std::str
   return UserCredentials{*chosen->login, chosen->password};
 }
 
-std::vector<std::string> netrc_candidates(const EnvironmentLookup& lookup) {
+std::vector<std::string> netrc_candidates(const EnvironmentLookup& lookup, NetrcLayout layout) {
   auto variable = [&](const char* name) {
     std::optional<std::string> value = lookup(name);
     return value && !value->empty() ? value : std::nullopt;
   };
   if (std::optional<std::string> named = variable("NETRC")) return {*named};
-#ifdef _WIN32
-  std::optional<std::string> home = variable("USERPROFILE");
-  if (!home) return {};
-  const std::string directory = is_path_separator(home->back()) ? *home : *home + "\\";
-  return {directory + "_netrc", directory + ".netrc"};
-#else
+  const bool windows = layout == NetrcLayout::kWindows;
   std::optional<std::string> home = variable("HOME");
+  if (!home && windows) home = variable("USERPROFILE");
   if (!home) return {};
-  return {is_path_separator(home->back()) ? *home + ".netrc" : *home + "/.netrc"};
-#endif
+  // Company machines set these files up for curl and git, so the order is curl's.
+  const std::string_view separators = windows ? "/\\" : "/";
+  const std::string directory = separators.find(home->back()) != std::string_view::npos
+                                    ? *home
+                                    : *home + (windows ? "\\" : "/");
+  if (!windows) return {directory + ".netrc"};
+  return {directory + ".netrc", directory + "_netrc"};
 }
 
 std::optional<UserCredentials> user_netrc_credentials(std::string_view host) {

@@ -25,10 +25,19 @@ struct UserCredentials {
 // as it does for curl.
 std::optional<UserCredentials> netrc_credentials(std::string_view text, std::string_view host);
 
-// The files to look in, in order, of which the first that exists is the .netrc: the one
-// that NETRC names; else on Windows %USERPROFILE%\_netrc, then %USERPROFILE%\.netrc;
-// elsewhere $HOME/.netrc. Empty variables count as unset.
-std::vector<std::string> netrc_candidates(const EnvironmentLookup& lookup);
+// Where the home directory's .netrc is looked for: Windows also knows _netrc.
+enum class NetrcLayout { kPosix, kWindows };
+#ifdef _WIN32
+inline constexpr NetrcLayout kSystemNetrcLayout = NetrcLayout::kWindows;
+#else
+inline constexpr NetrcLayout kSystemNetrcLayout = NetrcLayout::kPosix;
+#endif
+
+// The files to look in, in order, of which the first that exists is the .netrc, as curl
+// looks: the one that NETRC names; else in the home directory ($HOME; on Windows %HOME%,
+// else %USERPROFILE%) .netrc, and on Windows then _netrc. Empty variables count as unset.
+std::vector<std::string> netrc_candidates(const EnvironmentLookup& lookup,
+                                          NetrcLayout layout = kSystemNetrcLayout);
 
 // The credentials that the user's .netrc gives `host`, if it can be read.
 std::optional<UserCredentials> user_netrc_credentials(std::string_view host);

@@ -62,6 +62,10 @@ TEST(NetrcCredentials, EntriesAsCurlReadsThem) {
       {"a macro body is skipped up to an empty line",
        "macdef init\nmachine h login macro password body\n\nmachine h login l password p", "h",
        "l:p"},
+      {"a macro ends at an empty line with a CRLF end too",
+       "macdef init\r\nmachine h login macro password body\r\n\r\n"
+       "machine h login l password p\r\n",
+       "h", "l:p"},
       {"a macro inside an entry keeps the entry",
        "machine h login l password p macdef upload\nput file\nlogin x\n\nmachine q", "h", "l:p"},
       {"a macro that runs to the end of the file",
@@ -73,32 +77,62 @@ TEST(NetrcCredentials, EntriesAsCurlReadsThem) {
   }
 }
 
-TEST(NetrcCandidates, NetrcVariableFirstThenTheHomeDirectory) {
+// Both layouts on every system: the order is curl's, as company machines set these files up
+// for curl and git.
+TEST(NetrcCandidates, NetrcVariableFirstThenTheHomeDirectoryAsCurlLooks) {
   using Variables = std::map<std::string, std::string>;
-  auto candidates = [](const Variables& variables) {
-    return netrc_candidates([&](const char* name) -> std::optional<std::string> {
-      auto found = variables.find(name);
-      if (found == variables.end()) return std::nullopt;
-      return found->second;
-    });
-  };
   using List = std::vector<std::string>;
-  EXPECT_EQ(
-      candidates(
-          {{"NETRC", "/etc/team.netrc"}, {"HOME", "/home/a"}, {"USERPROFILE", "C:\\Users\\a"}}),
-      List{"/etc/team.netrc"});
-#ifdef _WIN32
-  EXPECT_EQ(candidates({{"NETRC", ""}, {"USERPROFILE", "C:\\Users\\a"}, {"HOME", "/home/a"}}),
-            (List{"C:\\Users\\a\\_netrc", "C:\\Users\\a\\.netrc"}));
-  EXPECT_EQ(candidates({{"USERPROFILE", "C:\\"}}), (List{"C:\\_netrc", "C:\\.netrc"}));
-  EXPECT_EQ(candidates({{"HOME", "/home/a"}}), List{});
-#else
-  EXPECT_EQ(candidates({{"NETRC", ""}, {"HOME", "/home/a"}, {"USERPROFILE", "C:\\Users\\a"}}),
-            List{"/home/a/.netrc"});
-  EXPECT_EQ(candidates({{"HOME", "/"}}), List{"/.netrc"});
-  EXPECT_EQ(candidates({{"USERPROFILE", "C:\\Users\\a"}}), List{});
-#endif
-  EXPECT_EQ(candidates({}), List{});
+  using enum NetrcLayout;
+  struct Case {
+    const char* label;
+    NetrcLayout layout;
+    Variables variables;
+    List expected;
+  };
+  const Case cases[] = {
+      {"NETRC alone",
+       kPosix,
+       {{"NETRC", "/etc/team.netrc"}, {"HOME", "/home/a"}, {"USERPROFILE", "C:\\Users\\a"}},
+       {"/etc/team.netrc"}},
+      {"NETRC alone",
+       kWindows,
+       {{"NETRC", "C:\\team.netrc"}, {"HOME", "C:\\home"}, {"USERPROFILE", "C:\\Users\\a"}},
+       {"C:\\team.netrc"}},
+      {"HOME",
+       kPosix,
+       {{"NETRC", ""}, {"HOME", "/home/a"}, {"USERPROFILE", "C:\\Users\\a"}},
+       {"/home/a/.netrc"}},
+      {"the root as HOME", kPosix, {{"HOME", "/"}}, {"/.netrc"}},
+      {"USERPROFILE is Windows' only", kPosix, {{"USERPROFILE", "C:\\Users\\a"}}, {}},
+      {".netrc before _netrc",
+       kWindows,
+       {{"USERPROFILE", "C:\\Users\\a"}},
+       {"C:\\Users\\a\\.netrc", "C:\\Users\\a\\_netrc"}},
+      {"HOME before USERPROFILE",
+       kWindows,
+       {{"HOME", "D:\\home\\a"}, {"USERPROFILE", "C:\\Users\\a"}},
+       {"D:\\home\\a\\.netrc", "D:\\home\\a\\_netrc"}},
+      {"an empty HOME is unset",
+       kWindows,
+       {{"HOME", ""}, {"USERPROFILE", "C:\\"}},
+       {"C:\\.netrc", "C:\\_netrc"}},
+      {"a home ending in a slash",
+       kWindows,
+       {{"HOME", "C:/Users/a/"}},
+       {"C:/Users/a/.netrc", "C:/Users/a/_netrc"}},
+      {"nothing set", kPosix, {}, {}},
+      {"nothing set", kWindows, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const List found = netrc_candidates(
+        [&](const char* name) -> std::optional<std::string> {
+          auto value = c.variables.find(name);
+          if (value == c.variables.end()) return std::nullopt;
+          return value->second;
+        },
+        c.layout);
+    EXPECT_EQ(found, c.expected) << c.label << (c.layout == kWindows ? " (Windows)" : "");
+  }
 }
 
 }  // namespace
