@@ -4,6 +4,8 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+
+#include "utils/unprivileged_testing.h"
 #endif
 
 #include <filesystem>
@@ -193,6 +195,23 @@ TEST_F(TrustSettingsTest, AnIgnoredVariableLetsTheNextOneApply) {
 }
 
 #ifndef _WIN32
+// A directory that cannot be listed gives OpenSSL no certificate. Root lists any directory,
+// so this runs as an ordinary user.
+TEST_F(TrustSettingsTest, DirectoryThatCannotBeListedIsIgnoredWithAWarning) {
+  const std::string locked = path("locked");
+  fs::create_directory(locked);
+  testing_support::run_unprivileged(root_.string(), [&] {
+    ASSERT_EQ(::chmod(locked.c_str(), 0300), 0);  // entered, but not read
+    const TrustSettings settings = read({{"SSL_CERT_DIR", locked + ":" + path("more")}});
+    ::chmod(locked.c_str(), 0700);
+    EXPECT_EQ(settings.directories, std::vector<std::string>{path("more")});
+    ASSERT_EQ(settings.warnings.size(), 1u);
+    EXPECT_EQ(settings.warnings[0], "SSL_CERT_DIR: " + locked +
+                                        " cannot be used (Permission denied (os error 13)): "
+                                        "ignored.");
+  });
+}
+
 // A FIFO would block a reader until a writer comes: it is refused without being opened.
 TEST_F(TrustSettingsTest, FifoIsRefusedWithoutWaiting) {
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
