@@ -148,6 +148,10 @@ class CertificateVariables(NetworkCase):
               "SSL_CERT_DIR": certificates.path("hashed")}, False),
             # Extra certificates join whichever store applies.
             ({"SSL_CERT_FILE": self.ca("selfsigned.pem"), "NODE_EXTRA_CA_CERTS": self.ca()}, True),
+            # ... and the named bundle keeps its own: the extras from another CA join it, not
+            # the system's store.
+            ({"SSL_CERT_FILE": self.ca(), "NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")}, True),
+            ({"CURL_CA_BUNDLE": self.ca(), "NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")}, True),
             ({"SSL_CERT_DIR": certificates.path("empty"), "NODE_EXTRA_CA_CERTS": self.ca()}, True),
             # Empty values count as unset.
             ({"CURL_CA_BUNDLE": "", "SSL_CERT_FILE": self.ca()}, True),
@@ -163,6 +167,25 @@ class CertificateVariables(NetworkCase):
             ({"NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")}, True),
             ({"NODE_EXTRA_CA_CERTS": certificates.path("bundle.pem")}, True),
         ], system_trusts_ca=True)
+
+    def test_named_certificates_apply_after_a_redirect_from_http(self):
+        # The first request is plain http; the certificates count from the https hop on.
+        with TlsRegistry(certificates, "server", ROUTES) as secure, \
+                Registry({"/ui/badge.tsx": (302, {"Location": secure.url + "/ui/badge.tsx"},
+                                            b"")}) as plain:
+            cases = [
+                ({}, False),
+                ({"SSL_CERT_FILE": self.ca()}, True),
+                ({"CURL_CA_BUNDLE": self.ca()}, True),
+                ({"SSL_CERT_DIR": certificates.path("hashed")}, True),
+                ({"NODE_EXTRA_CA_CERTS": self.ca()}, True),
+            ]
+            for variables, accepted in cases:
+                with self.subTest(variables=variables):
+                    secure.requests.clear()
+                    _, written = self.add(plain.url, **variables)
+                    self.assertEqual(written, SERVED if accepted else template("ui/badge.tsx"))
+                    self.assertEqual(secure.requests, ["/ui/badge.tsx"] if accepted else [])
 
     def test_unusable_variable_is_ignored_with_a_warning(self):
         missing = self.path("missing.pem")
