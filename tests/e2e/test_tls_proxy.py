@@ -162,6 +162,27 @@ class ProxyTest(RegistryCase):
                     expected = [("GET", url + "/ui/badge.tsx")] if proxied else []
                     self.assertEqual(proxy.requests, expected)
 
+    def test_each_redirect_hop_takes_its_own_route(self):
+        with Registry(ROUTES) as target, RecordingProxy() as proxy:
+            port = target.server.server_address[1]
+            proxied = "http://%s:%d/ui/badge.tsx" % (PROXIED_HOST, port)
+            direct = "http://127.0.0.1:%d/ui/badge.tsx" % port
+            with Registry({"/to-loopback/ui/badge.tsx": (302, {"Location": direct}, b""),
+                           "/to-proxied/ui/badge.tsx": (302, {"Location": proxied}, b"")}
+                          ) as first:
+                first_port = first.server.server_address[1]
+                env = environment(http_proxy=proxy.url)
+                # Through the proxy, then straight to this machine.
+                url = "http://%s:%d/to-loopback" % (PROXIED_HOST, first_port)
+                self.assertEqual(self.add_badge(url, env), SERVED)
+                self.assertEqual(proxy.requests, [("GET", url + "/ui/badge.tsx")])
+                proxy.requests.clear()
+                # Straight to this machine, then through the proxy.
+                url = "http://127.0.0.1:%d/to-proxied" % first_port
+                self.assertEqual(self.add_badge(url, env), SERVED)
+                self.assertEqual(proxy.requests, [("GET", proxied)])
+            self.assertEqual(target.requests, ["/ui/badge.tsx"] * 2)
+
     def test_unreachable_proxy_is_not_bypassed(self):
         with Registry(ROUTES) as registry:
             closed = "http://127.0.0.1:%d" % free_port()

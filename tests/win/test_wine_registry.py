@@ -4,13 +4,14 @@ QUARN_RUNNER (the wine launcher) and QUARN_TRUST_CA (the helper that adds a cert
 to the prefix's trusted roots).
 
 Wine differs from Windows in the ways that shape these cases (README, "Windows"):
-it speaks to a proxy only when the proxy's host name differs from the target's, so the
-proxy here is named localhost and the registry 127.0.0.1 (or the other way round); it
+it speaks to a proxy only when the proxy's host name differs from the target's, so a
+proxied registry is named PROXIED_HOST, which only the proxy resolves; it
 matches a certificate's DNS names but not its IP addresses, so TLS goes to localhost;
 it ends a body quietly at a reset or an unfinished chunked body, so those cases of
 the Linux suite are left out; it writes a request that the status callback closed, so a
 server whose certificate is refused may see the request (never its credentials); and it
-sets USERPROFILE itself, so the user's _netrc lives in the prefix."""
+sets USERPROFILE itself (and hands HOME on as WINEHOME), so the user's .netrc lives in
+the prefix."""
 
 import getpass
 import os
@@ -26,7 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 from quarn_testing import (QUARN_COMMAND, RUNNER, ProjectTestCase, Registry,  # noqa: E402
                            clean_env, template, unavailable, write_config)
-from proxy_testing import RecordingProxy  # noqa: E402
+from proxy_testing import PROXIED_HOST, RecordingProxy  # noqa: E402
 from tls_testing import (Certificates, TlsRegistry, hashed_directory,  # noqa: E402
                          openssl_unavailable)
 from test_company_network import SERVED as PRIVATE, basic, guarded  # noqa: E402
@@ -94,35 +95,52 @@ class ProxyTest(WineRegistryCase):
     def test_proxy_variables(self):
         with Registry(ROUTES) as registry, RecordingProxy() as proxy:
             port = registry.server.server_address[1]
-            url = "http://127.0.0.1:%d" % port
-            p = proxy.url.replace("127.0.0.1", "localhost")
+            url = "http://%s:%d" % (PROXIED_HOST, port)
+            p = proxy.url
             cases = [
-                # (environment, goes through the proxy)
+                # (environment, goes through the proxy); without it the name does not resolve.
                 ({"http_proxy": p}, True),
                 # Windows' environment names ignore case: HTTP_PROXY is http_proxy.
                 ({"HTTP_PROXY": p}, True),
                 ({"ALL_PROXY": p}, True),
                 ({"https_proxy": p}, False),  # for https URLs only
-                ({"http_proxy": p, "no_proxy": "127.0.0.1"}, False),
-                ({"http_proxy": p, "NO_PROXY": "127.0.0.0/8"}, False),
+                ({"http_proxy": p, "no_proxy": PROXIED_HOST}, False),
+                ({"http_proxy": p, "NO_PROXY": "example.org,.localhost"}, False),
                 ({"http_proxy": p, "no_proxy": "*"}, False),
-                ({"http_proxy": p, "no_proxy": "localhost"}, True),  # names are not resolved
+                ({"http_proxy": p, "no_proxy": "127.0.0.0/8"}, True),  # names are not resolved
             ]
             for variables, proxied in cases:
                 with self.subTest(variables=variables):
                     proxy.requests.clear()
                     registry.requests.clear()
-                    self.assertEqual(self.add_badge(url, **variables), SERVED)
-                    self.assertEqual(registry.requests, ["/ui/badge.tsx"])
+                    written = self.add_badge(url, **variables)
+                    self.assertEqual(written, SERVED if proxied else template("ui/badge.tsx"))
+                    self.assertEqual(registry.requests, ["/ui/badge.tsx"] if proxied else [])
                     expected = [("GET", url + "/ui/badge.tsx")] if proxied else []
                     self.assertEqual(proxy.requests, expected)
 
+    def test_loopback_registry_is_never_reached_through_a_proxy(self):
+        seen = []
+        routes = {"/ui/badge.tsx": guarded("Bearer " + TOKEN, seen)}
+        with Registry(routes) as registry, RecordingProxy("127.0.0.2") as proxy:
+            port = registry.server.server_address[1]
+            p = proxy.url
+            for host in ("127.0.0.1", "localhost"):
+                with self.subTest(host=host):
+                    written = self.add_badge("http://%s:%d" % (host, port), http_proxy=p,
+                                             ALL_PROXY=p, no_proxy="example.org",
+                                             QUARN_REGISTRY_TOKEN=TOKEN)
+                    self.assertEqual(written, PRIVATE)
+        self.assertEqual(seen, ["Bearer " + TOKEN] * 2)
+        self.assertEqual(proxy.requests, [])
+
     def test_unusable_proxies_are_not_bypassed(self):
         with Registry(ROUTES) as registry, RecordingProxy() as proxy:
+            url = registry.url.replace("127.0.0.1", PROXIED_HOST)
             socks = proxy.url.replace("http://127.0.0.1", "socks5://localhost")
             for variable in ("http://localhost:1", socks):
                 with self.subTest(proxy=variable):
-                    written = self.add_badge(registry.url, http_proxy=variable)
+                    written = self.add_badge(url, http_proxy=variable)
                     self.assertEqual(written, template("ui/badge.tsx"))
             self.assertEqual(registry.requests, [])
             self.assertEqual(proxy.requests, [])
@@ -161,19 +179,19 @@ class TlsTest(WineRegistryCase):
                 self.assertEqual(written, SERVED if accepted else template("ui/badge.tsx"))
                 self.assertTrue(registry.handshakes)
                 self.assertEqual(registry.requests, ["/ui/badge.tsx"] if accepted else [])
-        # Through a CONNECT tunnel that the environment names, and past it with no_proxy.
+        # Through a CONNECT tunnel that the environment names, and past it to localhost.
         # Inside the tunnel wine writes the request target in absolute form, which servers
         # must accept too: the registry answers it as well.
         with TlsRegistry(self.certificates, "server", dict(ROUTES)) as registry, \
                 RecordingProxy() as proxy:
             port = registry.server.server_address[1]
-            url = "https://localhost:%d" % port
+            url = "https://%s:%d" % (PROXIED_HOST, port)
             registry.routes[url + "/ui/badge.tsx"] = ROUTES["/ui/badge.tsx"]
             self.assertEqual(self.add_badge(url, HTTPS_PROXY=proxy.url), SERVED)
-            self.assertEqual(proxy.requests, [("CONNECT", "localhost:%d" % port)])
+            self.assertEqual(proxy.requests, [("CONNECT", "%s:%d" % (PROXIED_HOST, port))])
             proxy.requests.clear()
-            self.assertEqual(self.add_badge(url, https_proxy=proxy.url, no_proxy="localhost"),
-                             SERVED)
+            self.assertEqual(self.add_badge("https://localhost:%d" % port,
+                                            https_proxy=proxy.url), SERVED)
             self.assertEqual(proxy.requests, [])
 
 
@@ -263,11 +281,12 @@ class CompanyNetworkTest(WineRegistryCase):
             ("nothing", {}, {}, "", None),
             ("the token", {}, {"QUARN_REGISTRY_TOKEN": TOKEN}, "", "Bearer " + TOKEN),
             ("NETRC", {}, {"NETRC": windows_path(named_netrc)}, "", basic("team", "t3am")),
-            ("_netrc before .netrc", {"_netrc": "default login alice password s3cret\n",
+            # curl's order: .netrc before _netrc.
+            (".netrc before _netrc", {"_netrc": "default login alice password s3cret\n",
                                       ".netrc": "default login bob password other\n"}, {}, "",
-             basic("alice", "s3cret")),
-            (".netrc alone", {".netrc": "machine 127.0.0.1 login bob password other\n"}, {}, "",
              basic("bob", "other")),
+            ("_netrc alone", {"_netrc": "machine 127.0.0.1 login alice password s3cret\n"}, {},
+             "", basic("alice", "s3cret")),
             ("user and password in registry_url", {}, {"QUARN_REGISTRY_TOKEN": TOKEN},
              "carol:p%40ss@", basic("carol", "p@ss")),
         ]
