@@ -10,7 +10,7 @@ matches a certificate's DNS names but not its IP addresses, so TLS goes to local
 it ends a body quietly at a reset or an unfinished chunked body, so those cases of
 the Linux suite are left out; it writes a request that the status callback closed, so a
 server whose certificate is refused may see the request (never its credentials); and it
-sets USERPROFILE itself (and hands HOME on as WINEHOME), so the user's .netrc lives in
+sets USERPROFILE itself (and hides HOME from Windows programs), so the user's .netrc lives in
 the prefix."""
 
 import getpass
