@@ -150,8 +150,10 @@ class CertificateVariables(NetworkCase):
             ({"SSL_CERT_FILE": self.ca("selfsigned.pem"), "NODE_EXTRA_CA_CERTS": self.ca()}, True),
             # ... and the named bundle keeps its own: the extras from another CA join it, not
             # the system's store.
-            ({"SSL_CERT_FILE": self.ca(), "NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")}, True),
-            ({"CURL_CA_BUNDLE": self.ca(), "NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")}, True),
+            ({"SSL_CERT_FILE": self.ca(), "NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")},
+             True),
+            ({"CURL_CA_BUNDLE": self.ca(), "NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")},
+             True),
             ({"SSL_CERT_DIR": certificates.path("empty"), "NODE_EXTRA_CA_CERTS": self.ca()}, True),
             # Empty values count as unset.
             ({"CURL_CA_BUNDLE": "", "SSL_CERT_FILE": self.ca()}, True),

@@ -22,9 +22,10 @@ def _openssl(*args, cwd):
 
 class Certificates:
     """In `directory`: a test CA (ca.pem), a server certificate for IP 127.0.0.1 and DNS
-    localhost and registry.localhost (the name proxied tests use) signed by it (server.pem), one signed by it for another name only
-    (othername.pem), a self-signed one for 127.0.0.1 (selfsigned.pem), each with its key
-    (*.key), and bundle.pem = the system bundle plus the test CA."""
+    localhost and registry.localhost (the name proxied tests use) signed by it
+    (server.pem), one signed by it for another name only (othername.pem), a self-signed one
+    for 127.0.0.1 (selfsigned.pem), each with its key (*.key), and bundle.pem = the system
+    bundle plus the test CA."""
 
     def __init__(self, directory):
         self.dir = directory
