@@ -8,6 +8,8 @@
 #include "net/curl_library.h"
 #include "net/curl_transfer.h"
 #include "net/curl_trust.h"
+#include "net/debug_log.h"
+#include "net/debug_notes.h"
 #include "net/redirect_location.h"
 #include "net/trust_environment.h"
 #include "utils/ascii.h"
@@ -101,9 +103,10 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
   Result<std::optional<UserCredentials>> url_user = set_url(api, parsed.get(), url);
   if (!url_user) return fail(std::move(url_user.error()));
   const CredentialSources sources{std::move(*url_user), options.bearer_token,
-                                  token_origin(api, options)};
+                                  token_origin(api, options), options.token_name};
   const RequestAuthorization authorization(origin_of(api, parsed.get()), sources,
                                            user_netrc_credentials);
+  debug_line("credentials: " + authorization.source());
 
   // Whatever the handle points to outlives it.
   char error_text[CURL_ERROR_SIZE] = "";
@@ -120,8 +123,17 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
   std::string current = url;
   for (int redirects = 0;; ++redirects) {
     const UrlOrigin origin = origin_of(api, parsed.get());
+    if (debug_enabled()) {
+      // libcurl reads the proxy variables as proxy_route does; it knows no system setting.
+      const ProxyRoute route = proxy_route(origin.scheme, origin.host, process_environment);
+      debug_line("GET " + without_user_info(current) + ", " +
+                 proxy_note(route, origin.host, "none"));
+    }
     // The certificates matter from the first https request on; plain http never reads them.
     if (origin.scheme == "https" && !trust.applied()) {
+      if (debug_enabled()) {
+        debug_line(certificates_note(process_trust_settings(), process_environment, true));
+      }
       if (Status trusted = trust.apply(api, easy, process_trust_settings()); !trusted) {
         return fail(std::move(trusted.error()));
       }
