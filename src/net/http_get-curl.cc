@@ -46,8 +46,9 @@ std::optional<std::string> url_part(const CurlApi& api, CURLU* url, CURLUPart pa
 Result<std::optional<UserCredentials>> set_url(const CurlApi& api, CURLU* parsed,
                                                const std::string& url) {
   if (CURLUcode code = api.url_set(parsed, CURLUPART_URL, url.c_str(), 0); code != CURLUE_OK) {
-    return fail("Invalid URL '" + without_user_info(url) + "' (URL error " + std::to_string(code) +
-                ")");
+    std::string reason = "URL error " + std::to_string(code);
+    if (api.url_strerror != nullptr) reason += std::string(": ") + api.url_strerror(code);
+    return fail("Invalid URL '" + without_user_info(url) + "' (" + reason + ")");
   }
   std::optional<std::string> user = url_part(api, parsed, CURLUPART_USER, CURLU_URLDECODE);
   std::optional<std::string> password = url_part(api, parsed, CURLUPART_PASSWORD, CURLU_URLDECODE);

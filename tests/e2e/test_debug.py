@@ -113,7 +113,8 @@ class RegistryFailures(DebugCase):
             self.assertRegex(
                 stderr.decode(),
                 r"(?m)^quarn: debug: registry %s/ui/card\.tsx: Invalid URL '%s/ui/card\.tsx' "
-                r"\(URL error \d+\)%s$" % (re.escape(url), re.escape(url), re.escape(BUILT_IN)))
+                r"\(URL error \d+(: [^)]+)?\)%s$"
+                % (re.escape(url), re.escape(url), re.escape(BUILT_IN)))
             shutil.rmtree(self.dir)
             os.makedirs(self.home)
 
