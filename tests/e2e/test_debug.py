@@ -93,9 +93,9 @@ class RegistryFailures(DebugCase):
             ("HTML page", (200, {"Content-Type": "text/html"}, html),
              "The registry answered with an HTML page" + BUILT_IN),
             ("empty body", (200, {"Content-Type": "text/plain"}, b""),
-             "0 bytes received; the registry's copy is used"),
+             "0 bytes of text received; the registry's copy is used"),
             ("served", (200, {"Content-Type": "text/plain"}, SERVED),
-             "%d bytes received; the registry's copy is used" % len(SERVED)),
+             "%d bytes of text received; the registry's copy is used" % len(SERVED)),
         ]
         for label, route, outcome in rows:
             with self.subTest(label), Registry({"/ui/card.tsx": route}) as registry:

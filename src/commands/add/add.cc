@@ -37,7 +37,8 @@ void debug_registry_attempt(const std::string& component, const QuarnConfig& con
   }
   line += ": ";
   if (fetched) {
-    line += std::to_string(fetched->size()) + " bytes received; the registry's copy is used";
+    line +=
+        std::to_string(fetched->size()) + " bytes of text received; the registry's copy is used";
   } else {
     line += fetched.error().message;
     for (const std::string& cause : fetched.error().causes) line += ": " + cause;
