@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "net/proxy_environment.h"
@@ -16,9 +17,13 @@ bool debug_requested(const EnvironmentLookup& lookup);
 // debug_requested for this process's environment, read on the first call.
 bool debug_enabled();
 
-// When debug lines are on, writes "quarn: debug: {event}" and a line end to standard
-// error at once. An event is one line and never holds a secret: callers strip user names
-// and passwords from URLs and name the source of a credential, not its value.
+// "quarn: debug: {event}" and a line end, with every control character of `event` written
+// as \xNN: a URL from a server's redirect can neither break the line nor steer the terminal.
+std::string debug_line_text(std::string_view event);
+
+// When debug lines are on, writes debug_line_text(event) to standard error at once. An event is one
+// line and never holds a secret: callers strip user names and passwords from URLs and name the
+// source of a credential, not its value.
 void debug_line(std::string_view event);
 
 }  // namespace quarn

@@ -22,5 +22,14 @@ TEST(DebugRequested, OnForAnyValueButEmptyAndZero) {
   }
 }
 
+TEST(DebugLineText, OneLineWhateverTheEventHolds) {
+  EXPECT_EQ(debug_line_text("proxy: none"), "quarn: debug: proxy: none\n");
+  EXPECT_EQ(debug_line_text("GET http://h/a\r\nb\x1B[2J\x7F\t"),
+            "quarn: debug: GET http://h/a\\x0D\\x0Ab\\x1B[2J\\x7F\\x09\n");
+  // Text outside ASCII is kept as it is.
+  EXPECT_EQ(debug_line_text("registry https://d\xC3\xA9p\xC3\xB4t/ui/x.tsx"),
+            "quarn: debug: registry https://d\xC3\xA9p\xC3\xB4t/ui/x.tsx\n");
+}
+
 }  // namespace
 }  // namespace quarn
