@@ -354,6 +354,21 @@ class DebugTest(WineRegistryCase):
         for secret in ("alice", "s3cret", "carol", "pr0xy"):
             self.assertNotIn(secret, "\n".join(lines))
 
+    def test_an_untrusted_certificate_gets_winhttps_name(self):
+        reason = openssl_unavailable()
+        if reason:
+            raise unavailable(reason)
+        certificate_dir = tempfile.mkdtemp(prefix="quarn-debug-certs-")
+        self.addCleanup(shutil.rmtree, certificate_dir, True)
+        # A CA of its own, which the prefix's roots do not hold.
+        with TlsRegistry(Certificates(certificate_dir), "server", ROUTES) as registry:
+            url = registry.url.replace("127.0.0.1", "localhost")
+            lines = self.debug_lines(url)
+        self.assertIn("quarn: debug: certificates: the system's store", lines)
+        self.assertRegex(lines[-1], r"^quarn: debug: registry %s/ui/badge\.tsx: "
+                         r"ERROR_WINHTTP_SECURE_\w+: .*\(os error 12\d\d\d\); the built-in "
+                         r"copy is used$" % re.escape(url))
+
 
 def load_tests(loader, tests, pattern):
     suite = unittest.TestSuite()
