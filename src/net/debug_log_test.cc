@@ -14,9 +14,10 @@ TEST(DebugRequested, OnForAnyValueButEmptyAndZero) {
       {"yes", true},         {"00", true}, {"false", true}, {" ", true},
   };
   for (const auto& [value, expected] : cases) {
+    const std::optional<std::string> variable = value;  // clang 14 captures no binding
     const bool requested = debug_requested([&](const char* name) -> std::optional<std::string> {
       EXPECT_STREQ(name, "QUARN_DEBUG");
-      return value;
+      return variable;
     });
     EXPECT_EQ(requested, expected) << value.value_or("(unset)");
   }
