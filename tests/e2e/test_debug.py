@@ -2,6 +2,7 @@
 certificates and credentials chosen and the package manager's command line, on standard
 error; standard output and the files exactly as without it."""
 
+import http.server
 import os
 import re
 import shutil
@@ -12,8 +13,8 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from quarn_testing import (Registry, clean_env, free_port, run_quarn, template,  # noqa: E402
-                           unavailable, write_config, write_stand_in_npm)
+from quarn_testing import (LoopbackServer, Registry, clean_env, free_port,  # noqa: E402
+                           run_quarn, template, unavailable, write_config, write_stand_in_npm)
 from tls_testing import Certificates, TlsRegistry, openssl_unavailable  # noqa: E402
 
 TLS_VARIABLES = ("SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE", "NODE_EXTRA_CA_CERTS")
@@ -214,6 +215,36 @@ class SettingsChosen(DebugCase):
                          % re.escape(BUILT_IN))
         self.assertNotIn(b"pr0xy-secret", stderr)
         self.assertNotIn(b"carol", stderr)
+
+    def test_a_proxy_that_wants_a_login(self):
+        class LoginFirst(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_CONNECT(self):
+                self.send_response(407)
+                self.send_header("Proxy-Authenticate", 'Basic realm="corp"')
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            do_GET = do_CONNECT
+
+            def log_message(self, *args):
+                pass
+
+        with LoopbackServer(LoginFirst) as proxy:
+            through_tunnel = self.add_with_and_without("https://registry.invalid",
+                                                       https_proxy=proxy.url)
+            shutil.rmtree(os.path.join(self.dir, "debug"))
+            shutil.rmtree(os.path.join(self.dir, "plain"))
+            plain_http = self.add_with_and_without("http://registry.invalid", http_proxy=proxy.url)
+        # libcurl's name and number for a refused tunnel differ between its versions.
+        self.assertRegex(debug_lines(through_tunnel)[-1],
+                         r"^quarn: debug: registry https://registry\.invalid/ui/card\.tsx: "
+                         r"[^:]+ \(curl error \d+\): CONNECT tunnel failed, response 407%s$"
+                         % re.escape(BUILT_IN))
+        self.assertEqual(debug_lines(plain_http)[-1],
+                         "quarn: debug: registry http://registry.invalid/ui/card.tsx: Failed to "
+                         "fetch from registry: HTTP status 407" + BUILT_IN)
 
     def test_the_package_manager_command_line(self):
         bin_dir = os.path.join(self.dir, "bin")
