@@ -13,9 +13,11 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quarn_testing import (LoopbackServer, Registry, clean_env, free_port,  # noqa: E402
                            run_quarn, template, unavailable, write_config, write_stand_in_npm)
 from tls_testing import Certificates, TlsRegistry, openssl_unavailable  # noqa: E402
+from test_registry import full_backlog_listener  # noqa: E402
 
 TLS_VARIABLES = ("SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE", "NODE_EXTRA_CA_CERTS")
 SERVED = b"// served by the test registry\nexport const Card = () => null;\n"
@@ -158,6 +160,15 @@ class RegistryFailures(DebugCase):
             stderr = self.add_with_and_without(registry.url)
         self.assertIn("quarn: debug: registry %s/ui/card.tsx: The server sent nothing for 30000 ms"
                       "%s" % (registry.url, BUILT_IN), debug_lines(stderr))
+
+    def test_a_connection_that_is_never_set_up(self):
+        listener, _ = full_backlog_listener(self)
+        url = "http://127.0.0.1:%d" % listener.getsockname()[1]
+        stderr = self.add_with_and_without(url)
+        self.assertRegex(debug_lines(stderr)[-1],
+                         r"^quarn: debug: registry %s/ui/card\.tsx: No connection to the server "
+                         r"within 10000 ms: Timeout was reached \(curl error 28\): .+%s$"
+                         % (re.escape(url), re.escape(BUILT_IN)))
 
     def test_a_name_in_neither_source(self):
         with Registry() as registry:
