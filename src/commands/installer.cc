@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "net/debug_log.h"
 #include "terminal/style.h"
 #include "utils/subprocess.h"
 
@@ -33,6 +34,7 @@ Status install_dependencies(PackageManager manager, const std::vector<std::strin
   std::vector<std::string> argv = {program, subcommand};
   argv.insert(argv.end(), packages.begin(), packages.end());
 
+  debug_line("package manager: " + join(argv, " "));
   Result<bool> succeeded = run_program(argv);
   // "Failed to run npm install", "Failed to run pnpm add", ...: the command that did not start.
   if (!succeeded) {

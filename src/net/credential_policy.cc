@@ -47,13 +47,26 @@ RequestAuthorization::RequestAuthorization(UrlOrigin first, const CredentialSour
     : first_(std::move(first)) {
   if (sources.url_user) {
     value_ = basic_authorization(*sources.url_user);
+    source_ = "the user and password written in the URL";
     return;
   }
-  if (first_.scheme != "https" && !is_loopback_host(first_.host)) return;
-  if (sources.token_origin == first_ && fits_in_a_header(sources.bearer_token)) {
+  if (first_.scheme != "https" && !is_loopback_host(first_.host)) {
+    source_ = "none (a token or .netrc login is not sent over plain http)";
+    return;
+  }
+  const bool token_applies = sources.token_origin == first_ && !sources.bearer_token.empty();
+  if (token_applies && fits_in_a_header(sources.bearer_token)) {
     value_ = "Bearer " + sources.bearer_token;
-  } else if (std::optional<UserCredentials> entry = netrc(first_.host)) {
+    source_ = "token from " + sources.token_name;
+    return;
+  }
+  const std::string unsent =
+      token_applies ? "; " + sources.token_name + " holds spaces or control characters" : "";
+  if (std::optional<UserCredentials> entry = netrc(first_.host)) {
     value_ = basic_authorization(*entry);
+    source_ = (entry->found_in.empty() ? ".netrc" : entry->found_in) + unsent;
+  } else {
+    source_ = "none" + (unsent.empty() ? "" : " (" + unsent.substr(2) + ")");
   }
 }
 

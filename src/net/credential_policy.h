@@ -25,6 +25,8 @@ struct CredentialSources {
   // A bearer token for requests to `token_origin` only; empty for none.
   std::string bearer_token;
   std::optional<UrlOrigin> token_origin;
+  // Where the token comes from, for debug lines ("QUARN_REGISTRY_TOKEN").
+  std::string token_name = "the bearer token";
 };
 
 // The credentials that the .netrc gives a host.
@@ -43,9 +45,14 @@ class RequestAuthorization {
   // The header value for a request to `origin`, if it carries one.
   std::optional<std::string> value_for(const UrlOrigin& origin) const;
 
+  // Where the credentials come from, never what they are, for debug lines: "token from
+  // QUARN_REGISTRY_TOKEN", "/home/me/.netrc (machine localhost)", "none (...why)".
+  const std::string& source() const { return source_; }
+
  private:
   UrlOrigin first_;
   std::optional<std::string> value_;
+  std::string source_;
 };
 
 // "Basic " and the Base64 of "user:password".

@@ -113,6 +113,55 @@ TEST(RequestAuthorization, WhatGoesWhere) {
   }
 }
 
+// What QUARN_DEBUG tells of the credentials: where they come from, never what they are.
+TEST(RequestAuthorization, SourceNamesWhereTheCredentialsComeFromNeverThem) {
+  const UrlOrigin registry = origin("https", "registry.example", 443);
+  const UrlOrigin plain = origin("http", "registry.example", 80);
+  const UserCredentials entry{"alice", "s3cret", "/home/me/.netrc (machine registry.example)"};
+  struct Case {
+    UrlOrigin first;
+    CredentialSources sources;
+    bool netrc_has_entry;
+    const char* source;
+  };
+  const Case cases[] = {
+      {registry,
+       {UserCredentials{"bob", "pw"}, "t0ken", registry, "QUARN_REGISTRY_TOKEN"},
+       true,
+       "the user and password written in the URL"},
+      {registry,
+       {std::nullopt, "t0ken", registry, "QUARN_REGISTRY_TOKEN"},
+       true,
+       "token from QUARN_REGISTRY_TOKEN"},
+      {registry, {}, true, "/home/me/.netrc (machine registry.example)"},
+      {registry, {}, false, "none"},
+      {plain,
+       {std::nullopt, "t0ken", plain, "QUARN_REGISTRY_TOKEN"},
+       true,
+       "none (a token or .netrc login is not sent over plain http)"},
+      {registry,
+       {std::nullopt, "t0ken\n", registry, "QUARN_REGISTRY_TOKEN"},
+       true,
+       "/home/me/.netrc (machine registry.example); QUARN_REGISTRY_TOKEN holds spaces or "
+       "control characters"},
+      {registry,
+       {std::nullopt, "t0 ken", registry, "QUARN_REGISTRY_TOKEN"},
+       false,
+       "none (QUARN_REGISTRY_TOKEN holds spaces or control characters)"},
+  };
+  for (const Case& c : cases) {
+    const RequestAuthorization authorization(
+        c.first, c.sources, [&](std::string_view) -> std::optional<UserCredentials> {
+          if (!c.netrc_has_entry) return std::nullopt;
+          return entry;
+        });
+    EXPECT_EQ(authorization.source(), c.source);
+    for (const char* secret : {"alice", "s3cret", "bob", "pw", "t0"}) {
+      EXPECT_EQ(authorization.source().find(secret), std::string::npos) << secret;
+    }
+  }
+}
+
 TEST(WithoutUserInfo, TakesOutUserAndPasswordOnly) {
   const std::pair<const char*, const char*> cases[] = {
       {"https://alice:s3cret@registry.example/ui/x.tsx", "https://registry.example/ui/x.tsx"},

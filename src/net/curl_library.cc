@@ -51,6 +51,7 @@ Result<CurlApi> load_library() {
                         resolve(library, "curl_free", api.free) &&
                         resolve(library, "curl_slist_append", api.slist_append) &&
                         resolve(library, "curl_slist_free_all", api.slist_free_all);
+  if (complete) resolve(library, "curl_url_strerror", api.url_strerror);
   if (!complete) {
     std::string message = "Unusable " QUARN_CURL_LIBRARY ": " + last_dl_error();
     dlclose(library);

@@ -27,6 +27,8 @@ struct CurlApi {
   decltype(&curl_slist_append) slist_append;
   decltype(&curl_slist_free_all) slist_free_all;
   decltype(&curl_global_cleanup) global_cleanup;
+  // libcurl 7.80 and later; nullptr before.
+  const char* (*url_strerror)(CURLUcode) = nullptr;
 };
 
 // Loads and initialises libcurl on the first call; later calls give the same table, or

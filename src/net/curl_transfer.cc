@@ -59,7 +59,10 @@ Error CurlTransfer::failure(CURLcode code, const char* error_text) const {
     return Error("The server sent nothing for " + std::to_string(limits_.stall_timeout.count()) +
                  " ms");
   }
-  std::string reason = error_text[0] != '\0' ? error_text : api_.easy_strerror(code);
+  // libcurl's name for the code, then the details of its error buffer, as curl prints them.
+  std::string reason = std::string(api_.easy_strerror(code)) + " (curl error " +
+                       std::to_string(static_cast<int>(code)) + ")";
+  if (error_text[0] != '\0') reason += std::string(": ") + error_text;
   if (code == CURLE_OPERATION_TIMEDOUT) {  // the only time-out handed to libcurl
     return Error("No connection to the server within " +
                  std::to_string(limits_.connect_timeout.count()) + " ms: " + reason);

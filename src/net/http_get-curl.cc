@@ -8,6 +8,8 @@
 #include "net/curl_library.h"
 #include "net/curl_transfer.h"
 #include "net/curl_trust.h"
+#include "net/debug_log.h"
+#include "net/debug_notes.h"
 #include "net/proxy_environment.h"
 #include "net/redirect_location.h"
 #include "net/trust_environment.h"
@@ -45,8 +47,9 @@ std::optional<std::string> url_part(const CurlApi& api, CURLU* url, CURLUPart pa
 Result<std::optional<UserCredentials>> set_url(const CurlApi& api, CURLU* parsed,
                                                const std::string& url) {
   if (CURLUcode code = api.url_set(parsed, CURLUPART_URL, url.c_str(), 0); code != CURLUE_OK) {
-    return fail("Invalid URL '" + without_user_info(url) + "' (URL error " + std::to_string(code) +
-                ")");
+    std::string reason = "URL error " + std::to_string(code);
+    if (api.url_strerror != nullptr) reason += std::string(": ") + api.url_strerror(code);
+    return fail("Invalid URL '" + without_user_info(url) + "' (" + reason + ")");
   }
   std::optional<std::string> user = url_part(api, parsed, CURLUPART_USER, CURLU_URLDECODE);
   std::optional<std::string> password = url_part(api, parsed, CURLUPART_PASSWORD, CURLU_URLDECODE);
@@ -102,9 +105,10 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
   Result<std::optional<UserCredentials>> url_user = set_url(api, parsed.get(), url);
   if (!url_user) return fail(std::move(url_user.error()));
   const CredentialSources sources{std::move(*url_user), options.bearer_token,
-                                  token_origin(api, options)};
+                                  token_origin(api, options), options.token_name};
   const RequestAuthorization authorization(origin_of(api, parsed.get()), sources,
                                            user_netrc_credentials);
+  debug_line("credentials: " + authorization.source());
 
   // Whatever the handle points to outlives it.
   char error_text[CURL_ERROR_SIZE] = "";
@@ -121,8 +125,17 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
   std::string current = url;
   for (int redirects = 0;; ++redirects) {
     const UrlOrigin origin = origin_of(api, parsed.get());
+    if (debug_enabled()) {
+      // libcurl reads the proxy variables as proxy_route does; it knows no system setting.
+      const ProxyRoute route = proxy_route(origin.scheme, origin.host, process_environment);
+      debug_line("GET " + without_user_info(current) + ", " +
+                 proxy_note(route, origin.host, "none"));
+    }
     // The certificates matter from the first https request on; plain http never reads them.
     if (origin.scheme == "https" && !trust.applied()) {
+      if (debug_enabled()) {
+        debug_line(certificates_note(process_trust_settings(), process_environment, true));
+      }
       if (Status trusted = trust.apply(api, easy, process_trust_settings()); !trusted) {
         return fail(std::move(trusted.error()));
       }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "net/debug_log.h"
+#include "net/debug_notes.h"
 #include "net/proxy_environment.h"
 #include "net/redirect_location.h"
 #include "net/winhttp_support.h"
@@ -145,11 +147,22 @@ struct Hops {
   const Failure& failure;
   const RequestAuthorization& authorization;
   const NamedRoots& roots;
+  bool& certificates_noted;  // for QUARN_DEBUG, once per GET
 };
 
 Result<Exchange> send_hop(const std::string& url, const Hops& hops) {
   Result<CrackedUrl> cracked = crack_web_url(url);
   if (!cracked) return fail(std::move(cracked.error()));
+  if (debug_enabled()) {
+    const ProxyRoute route =
+        proxy_route(cracked->https ? "https" : "http", cracked->host, process_environment);
+    debug_line("GET " + without_user_info(url) + ", " +
+               proxy_note(route, cracked->host, "the system's setting"));
+    if (cracked->https && !hops.certificates_noted) {
+      hops.certificates_noted = true;
+      debug_line(certificates_note(process_trust_settings(), process_environment, false));
+    }
+  }
   Exchange done;
   Result<Handle> session = open_session(*cracked);
   if (!session) return fail(std::move(session.error()));
@@ -225,14 +238,17 @@ Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits,
                               const HttpRequestOptions& options) {
   Result<CrackedUrl> first = crack_web_url(url);
   if (!first) return fail(std::move(first.error()));
-  CredentialSources sources{first->user, options.bearer_token, std::nullopt};
+  CredentialSources sources{first->user, options.bearer_token, std::nullopt, options.token_name};
   if (Result<CrackedUrl> token_url = crack_web_url(options.token_origin_url)) {
     sources.token_origin = origin_of(*token_url);
   }
   const RequestAuthorization authorization(origin_of(*first), sources, user_netrc_credentials);
+  debug_line("credentials: " + authorization.source());
   Progress progress;
   Failure failure{limits, progress};
-  const Hops hops{limits, progress, failure, authorization, process_named_roots()};
+  bool certificates_noted = false;
+  const Hops hops{
+      limits, progress, failure, authorization, process_named_roots(), certificates_noted};
   std::string current = url;
   for (int redirects = 0;; ++redirects) {
     Result<Exchange> done = send_hop(current, hops);

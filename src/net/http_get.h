@@ -27,6 +27,8 @@ struct HttpRequestOptions {
   // "Authorization: Bearer {token}" to that origin only. Empty for none.
   std::string bearer_token;
   std::string token_origin_url;
+  // What debug lines call the token's source, such as the variable it was read from.
+  std::string token_name = "the bearer token";
 };
 
 // One GET of `url`, an absolute http or https URL, with this system's HTTP client, its

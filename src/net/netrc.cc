@@ -115,7 +115,8 @@ std::optional<UserCredentials> netrc_credentials(std::string_view text, std::str
     if (!entry.machine && chosen == nullptr) chosen = &entry;
   }
   if (chosen == nullptr || !chosen->login) return std::nullopt;
-  return UserCredentials{*chosen->login, chosen->password};
+  return UserCredentials{*chosen->login, chosen->password,
+                         chosen->machine ? "machine " + *chosen->machine : "default entry"};
 }
 
 std::vector<std::string> netrc_candidates(const EnvironmentLookup& lookup, NetrcLayout layout) {
@@ -143,7 +144,9 @@ std::optional<UserCredentials> user_netrc_credentials(std::string_view host) {
     // One that cannot be read gives nothing, and the next is not tried.
     Result<std::string> text = read_regular_file(path);
     if (!text) return std::nullopt;
-    return netrc_credentials(*text, host);
+    std::optional<UserCredentials> found = netrc_credentials(*text, host);
+    if (found) found->found_in = path + " (" + found->found_in + ")";
+    return found;
   }
   return std::nullopt;
 }

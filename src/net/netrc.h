@@ -13,6 +13,9 @@ namespace quarn {
 struct UserCredentials {
   std::string user;
   std::string password;
+  // Where a .netrc entry was found, for debug lines: "machine {name}" or "default entry",
+  // led by the file's path when user_netrc_credentials read it. Empty otherwise.
+  std::string found_in = {};
 };
 
 // The credentials that a .netrc text gives `host`, read as curl reads the file: tokens

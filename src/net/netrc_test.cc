@@ -77,6 +77,14 @@ TEST(NetrcCredentials, EntriesAsCurlReadsThem) {
   }
 }
 
+// What QUARN_DEBUG names as the credentials' source.
+TEST(NetrcCredentials, SayWhichEntryGaveThem) {
+  const char* text = "machine Registry.Example login a password b\ndefault login c password d";
+  EXPECT_EQ(netrc_credentials(text, "registry.example").value().found_in,
+            "machine Registry.Example");
+  EXPECT_EQ(netrc_credentials(text, "other.example").value().found_in, "default entry");
+}
+
 // Both layouts on every system: the order is curl's, as company machines set these files up
 // for curl and git.
 TEST(NetrcCandidates, NetrcVariableFirstThenTheHomeDirectoryAsCurlLooks) {

@@ -28,6 +28,46 @@ Parts crack(const std::wstring& wide) {
   return parts;
 }
 
+// WinHTTP's names for its errors, which its documentation and search engines know, while
+// the system's message may be missing (wine has few) or in the user's language.
+const char* winhttp_error_name(DWORD code) {
+#define QUARN_NAMED(name) \
+  case name:              \
+    return #name
+  switch (code) {
+    QUARN_NAMED(ERROR_WINHTTP_TIMEOUT);
+    QUARN_NAMED(ERROR_WINHTTP_INTERNAL_ERROR);
+    QUARN_NAMED(ERROR_WINHTTP_INVALID_URL);
+    QUARN_NAMED(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
+    QUARN_NAMED(ERROR_WINHTTP_NAME_NOT_RESOLVED);
+    QUARN_NAMED(ERROR_WINHTTP_OPERATION_CANCELLED);
+    QUARN_NAMED(ERROR_WINHTTP_CANNOT_CONNECT);
+    QUARN_NAMED(ERROR_WINHTTP_CONNECTION_ERROR);
+    QUARN_NAMED(ERROR_WINHTTP_RESEND_REQUEST);
+    QUARN_NAMED(ERROR_WINHTTP_LOGIN_FAILURE);
+    QUARN_NAMED(ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED);
+    QUARN_NAMED(ERROR_WINHTTP_SECURE_CERT_DATE_INVALID);
+    QUARN_NAMED(ERROR_WINHTTP_SECURE_CERT_CN_INVALID);
+    QUARN_NAMED(ERROR_WINHTTP_SECURE_INVALID_CA);
+    QUARN_NAMED(ERROR_WINHTTP_SECURE_CERT_REV_FAILED);
+    QUARN_NAMED(ERROR_WINHTTP_SECURE_CHANNEL_ERROR);
+    QUARN_NAMED(ERROR_WINHTTP_SECURE_INVALID_CERT);
+    QUARN_NAMED(ERROR_WINHTTP_SECURE_CERT_REVOKED);
+    QUARN_NAMED(ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE);
+    QUARN_NAMED(ERROR_WINHTTP_SECURE_FAILURE);
+    QUARN_NAMED(ERROR_WINHTTP_INVALID_SERVER_RESPONSE);
+    QUARN_NAMED(ERROR_WINHTTP_REDIRECT_FAILED);
+    QUARN_NAMED(ERROR_WINHTTP_BAD_AUTO_PROXY_SCRIPT);
+    QUARN_NAMED(ERROR_WINHTTP_UNABLE_TO_DOWNLOAD_SCRIPT);
+    QUARN_NAMED(ERROR_WINHTTP_AUTODETECTION_FAILED);
+    QUARN_NAMED(ERROR_WINHTTP_HEADER_SIZE_OVERFLOW);
+    QUARN_NAMED(WSAETIMEDOUT);
+    default:
+      return nullptr;
+  }
+#undef QUARN_NAMED
+}
+
 }  // namespace
 
 Result<CrackedUrl> crack_web_url(const std::string& url) {
@@ -161,6 +201,7 @@ std::string winhttp_error_text(DWORD code) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();
   }
+  if (const char* name = winhttp_error_name(code)) text = std::string(name) + ": " + text;
   return text + " (os error " + std::to_string(code) + ")";
 }
 

@@ -49,7 +49,8 @@ std::optional<std::wstring> response_header(HINTERNET request, DWORD query);
 // A header value as its bytes: WinHTTP widens each byte of a header to one character.
 std::string header_bytes(std::wstring_view value);
 
-// The system's message for a WinHTTP or system error, then " (os error N)".
+// WinHTTP's name for the error (ERROR_WINHTTP_TIMEOUT: ...) when it has one, the system's
+// message, then " (os error N)".
 std::string winhttp_error_text(DWORD code);
 
 }  // namespace quarn

@@ -86,7 +86,8 @@ class ManPageTest(unittest.TestCase):
             ("CONFIGURATION", ["style_dir", "components_dir", "registry_url"]),
             ("ENVIRONMENT", ["CLICOLOR_FORCE", "NO_COLOR", "CLICOLOR",
                              "CURL_CA_BUNDLE, SSL_CERT_FILE", "SSL_CERT_DIR",
-                             "NODE_EXTRA_CA_CERTS", "QUARN_REGISTRY_TOKEN", "NETRC"]),
+                             "NODE_EXTRA_CA_CERTS", "QUARN_REGISTRY_TOKEN", "NETRC",
+                             "QUARN_DEBUG"]),
             ("EXIT STATUS", ["0", "1", "2", "101"]),
         ]
         for heading, expected in expected_tags:

@@ -24,10 +24,10 @@ TEMPLATE_DIR = os.path.join(SUPPORT_DIR, "..", "..", "src", "assets", "templates
 
 
 def clean_env(**overrides):
-    """The test process's environment without colour or proxy variables, then overrides
-    (a value of None removes the variable)."""
+    """The test process's environment without colour, proxy or debug variables, then
+    overrides (a value of None removes the variable)."""
     env = {k: v for k, v in os.environ.items()
-           if k not in ("CLICOLOR", "CLICOLOR_FORCE", "NO_COLOR")
+           if k not in ("CLICOLOR", "CLICOLOR_FORCE", "NO_COLOR", "QUARN_DEBUG")
            and not k.lower().endswith("_proxy")}
     for key, value in overrides.items():
         if value is None:

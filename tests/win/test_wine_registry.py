@@ -15,6 +15,7 @@ the prefix."""
 
 import getpass
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -26,7 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 from quarn_testing import (QUARN_COMMAND, RUNNER, ProjectTestCase, Registry,  # noqa: E402
-                           clean_env, template, unavailable, write_config)
+                           clean_env, free_port, template, unavailable, write_config)
 from proxy_testing import PROXIED_HOST, RecordingProxy  # noqa: E402
 from tls_testing import (Certificates, TlsRegistry, hashed_directory,  # noqa: E402
                          openssl_unavailable)
@@ -320,6 +321,77 @@ class CompanyNetworkTest(WineRegistryCase):
                              template("ui/badge.tsx"))
         self.assertEqual(proxy.requests, [("GET", far + "/ui/badge.tsx")])
         self.assertEqual(proxy.authorizations, [None])
+
+
+class DebugTest(WineRegistryCase):
+    """QUARN_DEBUG under WinHTTP: the same lines as with libcurl, WinHTTP's names for its
+    errors, and standard output as without the variable."""
+
+    def debug_lines(self, registry_url, **variables):
+        write_config(self.dir, registry_url=registry_url)
+        env = clean_env(**variables)
+        for name in COMPANY_VARIABLES:
+            env.pop(name, None)
+        results = []
+        for debug in (False, True):
+            target = self.path("components", "quarn", "badge.tsx")
+            if os.path.exists(target):
+                os.remove(target)
+            results.append(self.quarn("add", "badge",
+                                      env=dict(env, QUARN_DEBUG="1") if debug else env))
+        plain, debug = results
+        self.assertEqual((plain.returncode, plain.stderr), (0, b""))
+        self.assertEqual((debug.returncode, debug.stdout), (0, plain.stdout))
+        lines = debug.stderr.decode().splitlines()
+        for line in lines:
+            self.assertTrue(line.startswith("quarn: debug: "), line)
+        return lines
+
+    def test_each_attempt_says_why(self):
+        built_in = "; the built-in copy is used"
+        with Registry({"/ui/badge.tsx": (401, {}, b"login first")}) as registry:
+            lines = self.debug_lines(registry.url)
+        self.assertIn("quarn: debug: GET %s/ui/badge.tsx, proxy: the system's setting"
+                      % registry.url, lines)
+        self.assertIn("quarn: debug: credentials: none", lines)
+        self.assertEqual(lines[-1], "quarn: debug: registry %s/ui/badge.tsx: Failed to fetch "
+                         "from registry: HTTP status 401%s" % (registry.url, built_in))
+
+        url = "http://127.0.0.1:%d" % free_port()
+        lines = self.debug_lines(url)
+        self.assertRegex(lines[-1], r"^quarn: debug: registry %s/ui/badge\.tsx: "
+                         r"ERROR_WINHTTP_CANNOT_CONNECT: .*\(os error 12029\)%s$"
+                         % (re.escape(url), re.escape(built_in)))
+
+        with Registry(ROUTES) as registry:
+            url = registry.url.replace("http://", "http://alice:s3cret@")
+            lines = self.debug_lines(url, http_proxy="http://carol:pr0xy@localhost:1")
+        self.assertIn("quarn: debug: credentials: the user and password written in the URL",
+                      lines)
+        # This machine's own registry is reached directly, whatever the proxy variables say.
+        self.assertIn("quarn: debug: GET %s/ui/badge.tsx, proxy: none (127.0.0.1 is this "
+                      "machine)" % registry.url, lines)
+        lines += self.debug_lines("http://alice:s3cret@registry.invalid",
+                                  http_proxy="http://carol:pr0xy@localhost:1")
+        self.assertIn("quarn: debug: GET http://registry.invalid/ui/badge.tsx, proxy: "
+                      "http://localhost:1", lines)
+        for secret in ("alice", "s3cret", "carol", "pr0xy"):
+            self.assertNotIn(secret, "\n".join(lines))
+
+    def test_an_untrusted_certificate_gets_winhttps_name(self):
+        reason = openssl_unavailable()
+        if reason:
+            raise unavailable(reason)
+        certificate_dir = tempfile.mkdtemp(prefix="quarn-debug-certs-")
+        self.addCleanup(shutil.rmtree, certificate_dir, True)
+        # A CA of its own, which the prefix's roots do not hold.
+        with TlsRegistry(Certificates(certificate_dir), "server", ROUTES) as registry:
+            url = registry.url.replace("127.0.0.1", "localhost")
+            lines = self.debug_lines(url)
+        self.assertIn("quarn: debug: certificates: the system's store", lines)
+        self.assertRegex(lines[-1], r"^quarn: debug: registry %s/ui/badge\.tsx: "
+                         r"ERROR_WINHTTP_SECURE_\w+: .*\(os error 12\d\d\d\); the built-in "
+                         r"copy is used$" % re.escape(url))
 
 
 def load_tests(loader, tests, pattern):

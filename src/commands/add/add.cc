@@ -12,6 +12,8 @@
 #include "config/import_paths.h"
 #include "config/project.h"
 #include "config/quarn_config.h"
+#include "net/credential_policy.h"
+#include "net/debug_log.h"
 #include "terminal/style.h"
 #include "text/utf8.h"
 #include "utils/fs.h"
@@ -24,10 +26,34 @@ void print_fetching(const std::string& component) {
              "...");
 }
 
+// For QUARN_DEBUG, one line per registry attempt: the URL, what came of it and which copy
+// is written. This is the one place where a failed fetch is told.
+void debug_registry_attempt(const std::string& component, const QuarnConfig& config,
+                            const Result<std::string>& fetched, bool built_in) {
+  if (!debug_enabled()) return;
+  std::string line = "registry";
+  if (config.registry_url) {
+    line += " " + without_user_info(component_url(*config.registry_url, component));
+  }
+  line += ": ";
+  if (fetched) {
+    line +=
+        std::to_string(fetched->size()) + " bytes of text received; the registry's copy is used";
+  } else {
+    line += fetched.error().message;
+    for (const std::string& cause : fetched.error().causes) line += ": " + cause;
+    line += built_in ? "; the built-in copy is used" : "; no built-in copy";
+  }
+  debug_line(line);
+}
+
 // The registry first; any failure there falls back, silently, to the embedded copy.
 Result<std::string> obtain_source(const std::string& component, const QuarnConfig& config) {
-  if (auto fetched = fetch_component_content(component, config)) return std::move(*fetched);
-  std::optional<std::string_view> embedded = Asset::get("ui/" + component + ".tsx");
+  Result<std::string> fetched = fetch_component_content(component, config);
+  std::optional<std::string_view> embedded;
+  if (!fetched) embedded = Asset::get("ui/" + component + ".tsx");
+  debug_registry_attempt(component, config, fetched, embedded.has_value());
+  if (fetched) return std::move(*fetched);
   if (!embedded) {
     return fail("Component '" + component + "' not found in registry or local cache.");
   }

@@ -12,18 +12,27 @@
 
 namespace quarn {
 
+std::string component_url(const std::string& registry_url, const std::string& name) {
+  return registry_url + "/ui/" + name + ".tsx";
+}
+
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
                                             const HttpLimits& limits) {
   if (!config.registry_url) return fail("No registry URL configured");
-  const std::string url = *config.registry_url + "/ui/" + name + ".tsx";
+  const std::string url = component_url(*config.registry_url, name);
   // The HTTP clients take the URL as a C string: a NUL would cut it short.
   if (url.find('\0') != std::string::npos) return fail("Registry URL contains a NUL byte");
   HttpRequestOptions options;
   options.bearer_token = process_environment(kRegistryTokenVariable).value_or("");
   options.token_origin_url = *config.registry_url;
+  options.token_name = kRegistryTokenVariable;
   Result<HttpResponse> response = http_get(url, limits, options);
   if (!response) return fail(std::move(response.error()));
-  if (!is_success_status(response->status)) return fail(kStatusFailure);
+  if (!is_success_status(response->status)) {
+    Error failure(kStatusFailure);
+    failure.causes.push_back("HTTP status " + std::to_string(response->status));
+    return fail(std::move(failure));
+  }
   std::optional<std::string> charset;
   if (response->content_type) charset = charset_parameter(*response->content_type);
   std::string text = decode_owned_body(std::move(response->body), charset);

@@ -23,11 +23,14 @@ inline constexpr HttpLimits kRegistryLimits{
 // host and port of registry_url) and nowhere else.
 inline constexpr const char* kRegistryTokenVariable = "QUARN_REGISTRY_TOKEN";
 
-// GETs "{registry_url}/ui/{name}.tsx" and returns the body decoded as text, with the
-// credentials that http_get sends (the registry token among them). Fails without
-// a configured registry, on any transfer failure, on a status outside 200-299 (without
-// reading the body), when the body breaks off, when a limit of `limits` is passed, and
-// when the answer is an HTML page (see is_html_page).
+// "{registry_url}/ui/{name}.tsx": where the registry keeps the component `name`.
+std::string component_url(const std::string& registry_url, const std::string& name);
+
+// GETs the component_url of `name` and returns the body decoded as text, with the
+// credentials that http_get sends (the registry token among them). Fails without a
+// configured registry, on any transfer failure, on a status outside 200-299 (without
+// reading the body; the status is the failure's cause), when the body breaks off, when a
+// limit of `limits` is passed, and when the answer is an HTML page (see is_html_page).
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
                                             const HttpLimits& limits = kRegistryLimits);
 
