@@ -26,7 +26,8 @@ TEMPLATE_DIR = os.path.join(SUPPORT_DIR, "..", "..", "src", "assets", "templates
 
 # A line of the table of the variables quarn reads, in src/utils/environment.cc:
 # {"NO_COLOR", kPresence, kSetting},
-_KNOWN_VARIABLE = re.compile(r'^\s*\{"([A-Za-z_][A-Za-z0-9_]*)", (k\w+), (k\w+)\},', re.M)
+_KNOWN_VARIABLE = re.compile(
+    r'^\s*\{\s*"([A-Za-z_]\w*)"\s*,\s*(?:\w+::)?(k\w+)\s*,\s*(?:\w+::)?(k\w+)\s*\}', re.M)
 
 
 def environment_variables(*origins):
