@@ -3,6 +3,11 @@
 
 function(quarn_man_and_completions template_dir output_dir)
   file(GLOB components CONFIGURE_DEPENDS "${template_dir}/ui/*")
+  # The list itself is a dependency, as for the embedded templates: deleting a component
+  # changes it, so that the pages do not keep offering the component until a clean build.
+  set(listing "${output_dir}/components.list")
+  string(REPLACE ";" "\n" listing_text "${components}")
+  file(CONFIGURE OUTPUT "${listing}" CONTENT "${listing_text}\n" @ONLY)
   set(sources
     "${PROJECT_SOURCE_DIR}/doc/quarn.1.in"
     "${PROJECT_SOURCE_DIR}/completions/quarn.bash.in"
@@ -20,7 +25,7 @@ function(quarn_man_and_completions template_dir output_dir)
             "-DDEFAULT_REGISTRY_URL=https://${QUARN_REGISTRY_HOST}/quarn/registry/main"
             -DQUARN_CURL_LIBRARY=${QUARN_CURL_LIBRARY}
             -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ManAndCompletionsScript.cmake"
-    DEPENDS ${components} ${sources}
+    DEPENDS ${components} "${listing}" ${sources}
             "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ManAndCompletionsScript.cmake"
     COMMENT "Generating the man page and the shell completions"
     VERBATIM)

@@ -120,10 +120,7 @@ std::optional<UserCredentials> netrc_credentials(std::string_view text, std::str
 }
 
 std::vector<std::string> netrc_candidates(const EnvironmentLookup& lookup, NetrcLayout layout) {
-  auto variable = [&](const char* name) {
-    std::optional<std::string> value = lookup(name);
-    return value && !value->empty() ? value : std::nullopt;
-  };
+  auto variable = [&](const char* name) { return environment_text(name, lookup); };
   if (std::optional<std::string> named = variable("NETRC")) return {*named};
   const bool windows = layout == NetrcLayout::kWindows;
   std::optional<std::string> home = variable("HOME");

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/proxy_environment.h"
+#include "utils/environment.h"
 
 namespace quarn {
 

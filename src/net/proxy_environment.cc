@@ -1,7 +1,6 @@
 #include "net/proxy_environment.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "net/host_address.h"
 #include "utils/ascii.h"
@@ -38,7 +37,7 @@ bool entry_matches(std::string_view entry, std::string_view host) {
 std::optional<std::string> first_set(const EnvironmentLookup& lookup,
                                      std::initializer_list<const char*> names) {
   for (const char* name : names) {
-    if (std::optional<std::string> value = lookup(name); value && !value->empty()) return value;
+    if (std::optional<std::string> value = environment_text(name, lookup)) return value;
   }
   return std::nullopt;
 }
@@ -74,12 +73,6 @@ ProxyRoute proxy_route(std::string_view scheme, std::string_view host,
   if (!proxy) proxy = first_set(lookup, {"all_proxy", "ALL_PROXY"});
   if (!proxy) return {ProxyRoute::Kind::kSystem, {}};
   return {ProxyRoute::Kind::kProxy, std::move(*proxy)};
-}
-
-std::optional<std::string> process_environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
 }
 
 }  // namespace quarn

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The process environment and the rules for values live in utils/environment.h.
+#include "utils/environment.h"
 
 namespace quarn {
 
@@ -23,8 +25,6 @@ struct ProxyRoute {
   std::string proxy;
 };
 
-using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
-
 // `scheme` is "http" or "https"; `host` as the URL writes it (an IPv6 address without
 // brackets).
 ProxyRoute proxy_route(std::string_view scheme, std::string_view host,
@@ -35,8 +35,5 @@ ProxyRoute proxy_route(std::string_view scheme, std::string_view host,
 // names under it, and an IPv4 entry with a prefix length (127.0.0.0/8) the addresses in
 // it. Names are compared as written, ignoring case; nothing is resolved.
 bool no_proxy_exempts(std::string_view no_proxy, std::string_view host);
-
-// The process environment.
-std::optional<std::string> process_environment(const char* name);
 
 }  // namespace quarn

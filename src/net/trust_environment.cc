@@ -15,11 +15,6 @@ constexpr char kListSeparator = ';';
 constexpr char kListSeparator = ':';
 #endif
 
-std::optional<std::string> variable(const EnvironmentLookup& lookup, const char* name) {
-  std::optional<std::string> value = lookup(name);
-  return value && !value->empty() ? value : std::nullopt;
-}
-
 std::string warning(std::string_view name, std::string_view path, std::string_view reason) {
   return std::string(name) + ": " + std::string(path) + " cannot be used (" + std::string(reason) +
          "): ignored.";
@@ -29,7 +24,7 @@ std::string warning(std::string_view name, std::string_view path, std::string_vi
 // one that cannot be used).
 std::optional<std::string> certificate_file(const EnvironmentLookup& lookup, const char* name,
                                             std::vector<std::string>& warnings) {
-  std::optional<std::string> path = variable(lookup, name);
+  std::optional<std::string> path = environment_text(name, lookup);
   if (!path) return std::nullopt;
   Result<std::string> start = read_regular_file_until(
       *path, [](std::string_view text) { return !pem_certificates(text).empty(); });
@@ -67,7 +62,7 @@ TrustSettings read_trust_settings(const EnvironmentLookup& lookup) {
     settings.bundle = certificate_file(lookup, "SSL_CERT_FILE", settings.warnings);
   }
   if (!settings.bundle) {
-    const std::string list = variable(lookup, "SSL_CERT_DIR").value_or("");
+    const std::string list = environment_text("SSL_CERT_DIR", lookup).value_or("");
     for (std::size_t start = 0; start < list.size();) {
       const std::size_t end = std::min(list.find(kListSeparator, start), list.size());
       std::string directory = list.substr(start, end - start);

@@ -1,8 +1,5 @@
 #include "terminal/style.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "terminal/console.h"
 #include "text/utf8.h"
 
@@ -11,11 +8,13 @@ namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 
-// A variable whose value is not UTF-8 counts as unset.
-const char* read_variable(GetEnv get_env, const char* name) {
-  const char* value = get_env(name);
-  if (value == nullptr || !is_valid_utf8(value)) return nullptr;
-  return value;
+// A colour variable whose value is not UTF-8 counts as unset.
+EnvironmentLookup utf8_only(const EnvironmentLookup& lookup) {
+  return [&lookup](const char* name) -> std::optional<std::string> {
+    std::optional<std::string> value = lookup(name);
+    if (!value || !is_valid_utf8(*value)) return std::nullopt;
+    return value;
+  };
 }
 
 std::string opening_sequence(const StyledPiece& piece) {
@@ -58,18 +57,16 @@ std::string render(const StyledPiece& piece, bool color_on) {
   return out;
 }
 
-bool decide_color(GetEnv get_env, bool stdout_is_terminal) {
-  const char* force = read_variable(get_env, "CLICOLOR_FORCE");
-  if (force != nullptr && std::strcmp(force, "0") != 0) return true;
-  if (read_variable(get_env, "NO_COLOR") != nullptr) return false;
-  const char* clicolor = read_variable(get_env, "CLICOLOR");
-  bool allowed = clicolor == nullptr || std::strcmp(clicolor, "0") != 0;
+bool decide_color(const EnvironmentLookup& lookup, bool stdout_is_terminal) {
+  const EnvironmentLookup variables = utf8_only(lookup);
+  if (environment_zero_off("CLICOLOR_FORCE", variables).value_or(false)) return true;
+  if (environment_present("NO_COLOR", variables)) return false;
+  const bool allowed = environment_zero_off("CLICOLOR", variables).value_or(true);
   return allowed && stdout_is_terminal;
 }
 
 bool color_enabled() {
-  static const bool enabled = decide_color(
-      [](const char* name) -> const char* { return std::getenv(name); }, stdout_is_terminal());
+  static const bool enabled = decide_color(process_environment, stdout_is_terminal());
   return enabled;
 }
 

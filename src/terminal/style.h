@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "utils/environment.h"
+
 namespace quarn {
 
 // ANSI select-graphic-rendition codes of the colours and styles the status lines use.
@@ -33,13 +35,11 @@ StyledPiece dimmed(std::string text);
 // process-wide decision; tests call it with either.
 std::string render(const StyledPiece& piece, bool color_on);
 
-// Where the colour decision reads the environment; nullptr means unset.
-using GetEnv = const char* (*)(const char* name);
-
 // The colour rule: CLICOLOR_FORCE (not "0") forces colour, else NO_COLOR (any value)
-// forbids it, else colour follows CLICOLOR (unset or not "0") and the terminal test.
-// color_enabled() asks it once with the real environment; tests ask it with their own.
-bool decide_color(GetEnv get_env, bool stdout_is_terminal);
+// forbids it, else colour follows CLICOLOR (unset or not "0") and the terminal test. A
+// value that is not UTF-8 counts as unset. color_enabled() asks it once with the real
+// environment; tests ask it with their own.
+bool decide_color(const EnvironmentLookup& lookup, bool stdout_is_terminal);
 
 // The process-wide decision, made on first use from the real environment and stdout.
 bool color_enabled();

@@ -39,12 +39,6 @@ TEST(Render, ReopensThePieceAfterEveryResetInsideIt) {
   EXPECT_EQ(render(dimmed("to x\x1b[0m"), true), "\x1b[2mto x\x1b[0m\x1b[2m\x1b[0m");
 }
 
-std::map<std::string, std::string> g_env;
-const char* fake_env(const char* name) {
-  auto found = g_env.find(name);
-  return found == g_env.end() ? nullptr : found->second.c_str();
-}
-
 TEST(DecideColor, FollowsTheColourVariablesAndTheTerminal) {
   struct Case {
     std::map<std::string, std::string> env;
@@ -71,7 +65,11 @@ TEST(DecideColor, FollowsTheColourVariablesAndTheTerminal) {
       {{{"CLICOLOR", "\xff"}}, true, true},
   };
   for (const Case& c : cases) {
-    g_env = c.env;
+    auto fake_env = [&c](const char* name) -> std::optional<std::string> {
+      auto found = c.env.find(name);
+      if (found == c.env.end()) return std::nullopt;
+      return found->second;
+    };
     std::string described;
     for (const auto& [name, value] : c.env) described += name + "=" + value + " ";
     EXPECT_EQ(decide_color(fake_env, c.terminal), c.expected)

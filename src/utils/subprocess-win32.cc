@@ -5,19 +5,12 @@
 #include <string>
 
 #include "utils/command_line-win32.h"
+#include "utils/environment-win32.h"
 #include "utils/subprocess.h"
 #include "utils/wide-win32.h"
 
 namespace quarn {
 namespace {
-
-std::wstring environment_variable(const wchar_t* name) {
-  DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  value.resize(::GetEnvironmentVariableW(name, value.data(), size));
-  return value;
-}
 
 std::wstring lower(std::wstring text) {
   for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
@@ -37,7 +30,7 @@ std::optional<std::wstring> find_program(const std::wstring& name) {
   if (name.find_first_of(L"/\\:") != std::wstring::npos) {
     return is_file(name) ? std::optional(name) : std::nullopt;
   }
-  std::wstring extensions = environment_variable(L"PATHEXT");
+  std::wstring extensions = process_environment_wide(L"PATHEXT").value_or(L"");
   if (extensions.empty()) extensions = L".COM;.EXE;.BAT;.CMD";
   std::vector<std::wstring> suffixes;
   if (name.find(L'.') != std::wstring::npos) suffixes.emplace_back();
@@ -46,7 +39,7 @@ std::optional<std::wstring> find_program(const std::wstring& name) {
     if (end > start) suffixes.push_back(extensions.substr(start, end - start));
     start = end + 1;
   }
-  const std::wstring path = environment_variable(L"PATH");
+  const std::wstring path = process_environment_wide(L"PATH").value_or(L"");
   for (std::size_t start = 0; start <= path.size();) {
     std::size_t end = std::min(path.find(L';', start), path.size());
     std::wstring directory = path.substr(start, end - start);

@@ -1,5 +1,5 @@
 """The man page quarn(1) as `cmake --install` puts it: man renders it without warnings, finds
-it under the prefix, and it names every command, option, exit status, colour variable,
+it under the prefix, and it names every command, option, exit status, environment variable,
 configuration key and built-in component."""
 
 import os
@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from packaging_testing import install_build, project_version, require_program, run  # noqa: E402
-from quarn_testing import components  # noqa: E402
+from quarn_testing import components, environment_variables  # noqa: E402
 
 
 def sections(page):
@@ -84,16 +84,19 @@ class ManPageTest(unittest.TestCase):
             ("COMMANDS", ["init", "add COMPONENT", "help [init|add]"]),
             ("OPTIONS", ["-o, --overwrite", "-h, --help"]),
             ("CONFIGURATION", ["style_dir", "components_dir", "registry_url"]),
-            ("ENVIRONMENT", ["CLICOLOR_FORCE", "NO_COLOR", "CLICOLOR",
-                             "CURL_CA_BUNDLE, SSL_CERT_FILE", "SSL_CERT_DIR",
-                             "NODE_EXTRA_CA_CERTS", "QUARN_REGISTRY_TOKEN", "NETRC",
-                             "QUARN_DEBUG"]),
             ("EXIT STATUS", ["0", "1", "2", "101"]),
         ]
         for heading, expected in expected_tags:
             with self.subTest(section=heading):
                 self.assertIn(heading, page)
                 self.assertEqual(tags(page[heading]), expected)
+        # Every setting in quarn's table of the variables it reads, and nothing else: a
+        # diagnostic switch may be named or not, the system's own (HOME, PATH) are not tags.
+        self.assertIn("ENVIRONMENT", page)
+        named = [name for tag in tags(page["ENVIRONMENT"]) for name in tag.split(", ")]
+        self.assertEqual(sorted(set(named) - set(environment_variables("kDiagnostic"))),
+                         sorted(environment_variables("kSetting")))
+        self.assertEqual(len(named), len(set(named)), named)
         # The list comes from the template directory at build time.
         listed = re.findall(r"[a-z][a-z-]*", page["COMPONENTS"].partition(":")[2]
                             .partition(".")[0])

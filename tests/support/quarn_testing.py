@@ -12,8 +12,9 @@ import tempfile
 import threading
 import unittest
 
-QUARN = os.environ.get("QUARN_BIN") or os.path.join(
-    os.path.dirname(__file__), "..", "..", "build", "debug", "quarn")
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+# QUARN_BIN (ctest sets it), else the executable that scripts/test.sh --quick builds.
+QUARN = os.environ.get("QUARN_BIN") or os.path.join(ROOT, "build", "gcc", "quarn")
 # A program that runs QUARN_BIN for another system, given as words to put before it (a
 # QUARN_BIN of quarn.exe runs under "scripts/wine-run.sh PREFIX").
 RUNNER = shlex.split(os.environ.get("QUARN_RUNNER", ""))
@@ -23,12 +24,30 @@ SUPPORT_DIR = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE_DIR = os.path.join(SUPPORT_DIR, "..", "..", "src", "assets", "templates")
 
 
+# A line of the table of the variables quarn reads, in src/utils/environment.cc:
+# {"NO_COLOR", kPresence, kSetting},
+_KNOWN_VARIABLE = re.compile(
+    r'^\s*\{\s*"([A-Za-z_]\w*)"\s*,\s*(?:\w+::)?(k\w+)\s*,\s*(?:\w+::)?(k\w+)\s*\}', re.M)
+
+
+def environment_variables(*origins):
+    """The variables that quarn reads whose origin (kSetting, kDiagnostic, kSystem) is one of
+    `origins`, in the order of quarn's own table: the one list, read where quarn keeps it."""
+    with open(os.path.join(ROOT, "src", "utils", "environment.cc"), encoding="utf-8") as f:
+        table = _KNOWN_VARIABLE.findall(f.read())
+    if not table:
+        raise AssertionError("no variable found in src/utils/environment.cc's table")
+    return [name for name, _rule, origin in table if origin in origins]
+
+
 def clean_env(**overrides):
-    """The test process's environment without colour, proxy or debug variables, then
+    """The test process's environment without the variables users set for quarn (colour,
+    proxies, certificates, credentials, diagnostics; the system's HOME and PATH stay), then
     overrides (a value of None removes the variable)."""
+    dropped = set(environment_variables("kSetting", "kDiagnostic"))
+    # Upper-case HTTP_PROXY too: quarn ignores it, but the programs it starts may not.
     env = {k: v for k, v in os.environ.items()
-           if k not in ("CLICOLOR", "CLICOLOR_FORCE", "NO_COLOR", "QUARN_DEBUG")
-           and not k.lower().endswith("_proxy")}
+           if k not in dropped and not k.lower().endswith("_proxy")}
     for key, value in overrides.items():
         if value is None:
             env.pop(key, None)

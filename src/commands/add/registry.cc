@@ -5,10 +5,10 @@
 #include "commands/add/html_page.h"
 #include "net/http_get.h"
 #include "net/media_type.h"
-#include "net/proxy_environment.h"
 #include "net/trust_environment.h"
 #include "terminal/style.h"
 #include "text/decode.h"
+#include "utils/environment.h"
 
 namespace quarn {
 
@@ -23,7 +23,7 @@ Result<std::string> fetch_component_content(const std::string& name, const Quarn
   // The HTTP clients take the URL as a C string: a NUL would cut it short.
   if (url.find('\0') != std::string::npos) return fail("Registry URL contains a NUL byte");
   HttpRequestOptions options;
-  options.bearer_token = process_environment(kRegistryTokenVariable).value_or("");
+  options.bearer_token = environment_text(kRegistryTokenVariable).value_or("");
   options.token_origin_url = *config.registry_url;
   options.token_name = kRegistryTokenVariable;
   Result<HttpResponse> response = http_get(url, limits, options);
