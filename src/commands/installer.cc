@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "net/debug_log.h"
+#include "terminal/debug_log.h"
 #include "terminal/style.h"
 #include "utils/subprocess.h"
 

@@ -8,7 +8,7 @@
 #include "net/curl_library.h"
 #include "net/curl_transfer.h"
 #include "net/curl_trust.h"
-#include "net/debug_log.h"
+#include "terminal/debug_log.h"
 #include "net/debug_notes.h"
 #include "net/proxy_environment.h"
 #include "net/redirect_location.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "net/debug_log.h"
+#include "terminal/debug_log.h"
 #include "net/debug_notes.h"
 #include "net/proxy_environment.h"
 #include "net/redirect_location.h"

@@ -13,7 +13,7 @@
 #include "config/project.h"
 #include "config/quarn_config.h"
 #include "net/credential_policy.h"
-#include "net/debug_log.h"
+#include "terminal/debug_log.h"
 #include "terminal/style.h"
 #include "text/utf8.h"
 #include "utils/fs.h"

@@ -1,4 +1,4 @@
-#include "net/debug_log.h"
+#include "terminal/debug_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // The QUARN_DEBUG switch and its lines on standard error, which say why quarn did what it did.
-#include "net/debug_log.h"
+#include "terminal/debug_log.h"
 
-#include <optional>
 #include <string>
 
 #include "terminal/console.h"
@@ -9,8 +8,7 @@
 namespace quarn {
 
 bool debug_requested(const EnvironmentLookup& lookup) {
-  const std::optional<std::string> value = lookup(kDebugVariable);
-  return value && !value->empty() && *value != "0";
+  return environment_switch(kDebugVariable, lookup);
 }
 
 bool debug_enabled() {

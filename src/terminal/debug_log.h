@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/proxy_environment.h"
+#include "utils/environment.h"
 
 namespace quarn {
 
