@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "assets/asset.h"
+#include "commands/add/component_name.h"
 #include "commands/add/component_table.h"
 #include "commands/add/registry.h"
 #include "commands/config_warning.h"
@@ -62,6 +63,7 @@ std::string target_path(const std::string& components_dir, const std::string& co
 }
 
 Status handle(std::string component, bool overwrite) {
+  if (Status valid = check_component_name(component); !valid) return valid;
   const QuarnConfig config = load_config_or_warn();
   warn_about_certificate_variables(config);
   print_fetching(component);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "commands/add/component_name.h"
 #include "commands/add/html_page.h"
 #include "net/http_get.h"
 #include "net/media_type.h"
@@ -15,7 +16,7 @@ namespace quarn {
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
                                             const HttpLimits& limits) {
   if (!config.registry_url) return fail("No registry URL configured");
-  const std::string url = *config.registry_url + "/ui/" + name + ".tsx";
+  const std::string url = *config.registry_url + "/ui/" + url_path_segment(name) + ".tsx";
   // The HTTP clients take the URL as a C string: a NUL would cut it short.
   if (url.find('\0') != std::string::npos) return fail("Registry URL contains a NUL byte");
   HttpRequestOptions options;
