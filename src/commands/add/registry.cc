@@ -4,6 +4,7 @@
 
 #include "commands/add/component_name.h"
 #include "commands/add/html_page.h"
+#include "commands/add/non_component.h"
 #include "net/http_get.h"
 #include "net/media_type.h"
 #include "net/proxy_environment.h"
@@ -31,6 +32,10 @@ Result<std::string> fetch_component_content(const std::string& name, const Quarn
   // A host that answers every path with its own page (a single-page app, a captive portal)
   // has no such component.
   if (is_html_page(text, response->content_type)) return fail(kHtmlPageFailure);
+  // Nothing, or an API's answer: a server that has no such component but says 200.
+  if (auto failure = non_component_failure(text, response->content_type)) {
+    return fail(std::string(*failure));
+  }
   return text;
 }
 

@@ -23,11 +23,12 @@ inline constexpr HttpLimits kRegistryLimits{
 // host and port of registry_url) and nowhere else.
 inline constexpr const char* kRegistryTokenVariable = "QUARN_REGISTRY_TOKEN";
 
-// GETs "{registry_url}/ui/{name}.tsx" and returns the body decoded as text, with the
-// credentials that http_get sends (the registry token among them). Fails without
-// a configured registry, on any transfer failure, on a status outside 200-299 (without
-// reading the body), when the body breaks off, when a limit of `limits` is passed, and
-// when the answer is an HTML page (see is_html_page).
+// GETs "{registry_url}/ui/{name}.tsx", the name percent-encoded as one path segment, and
+// returns the body decoded as text, with the credentials that http_get sends (the registry
+// token among them). Fails without a configured registry, on any transfer failure, on a
+// status outside 200-299 (without reading the body), when the body breaks off, when a limit
+// of `limits` is passed, and when the answer is an HTML page (see is_html_page), empty or
+// JSON (see non_component_failure).
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
                                             const HttpLimits& limits = kRegistryLimits);
 
