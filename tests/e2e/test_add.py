@@ -341,6 +341,14 @@ class AddTest(ProjectTestCase):
         self.assertEqual(registry.requests, ["/ui/odd%20name%3F%23%25.tsx"])
         self.assertEqual(self.read("components", "quarn", "odd name?#%.tsx"), served)
 
+    def test_helper_without_a_script_extension_earns_a_notice(self):
+        write_config(self.dir, style_dir="src/lib", registry_url=None)
+        result = self.add("card")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(), "⚠ src/lib: components cannot import a file "
+                         "without a script extension (.ts, .tsx, .js, .jsx, .mjs).\n"
+                         + self.added_lines("card"))
+
     def test_components_dir_forms(self):
         cases = [("", "card.tsx"), ("ui/", "ui/card.tsx"), ("ui", "ui/card.tsx"),
                  ("a/b/c", "a/b/c/card.tsx")]
