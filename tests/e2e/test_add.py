@@ -349,6 +349,22 @@ class AddTest(ProjectTestCase):
                          "without a script extension (.ts, .tsx, .js, .jsx, .mjs).\n"
                          + self.added_lines("card"))
 
+    def test_an_alias_target_that_finds_a_file_first_is_not_the_way_to_the_helper(self):
+        # The project's own src/lib/utils.ts is what "@/lib/utils" means to TypeScript here.
+        with open(self.path("tsconfig.json"), "w") as f:
+            f.write('{"compilerOptions": {"paths": {"@/*": ["./src/*", "./*"]}}}')
+        write_config(self.dir, registry_url=None)
+        for own_file, specifier in ((None, "@/lib/utils"), ("src/lib/utils.ts", "../../lib/utils")):
+            with self.subTest(own_file=own_file):
+                if own_file:
+                    os.makedirs(self.path(os.path.dirname(own_file)))
+                    with open(self.path(own_file), "w") as f:
+                        f.write("export const own = 1;\n")
+                result = self.add("--overwrite", "card")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.read("components", "quarn", "card.tsx"),
+                                 with_specifier(template("ui/card.tsx"), specifier))
+
     def test_components_dir_forms(self):
         cases = [("", "card.tsx"), ("ui/", "ui/card.tsx"), ("ui", "ui/card.tsx"),
                  ("a/b/c", "a/b/c/card.tsx")]
