@@ -23,7 +23,8 @@ from quarn_testing import (QUARN_COMMAND, RUNNER, ProjectTestCase, clean_env,  #
 # symbolic links, Linux's error texts (the Windows texts are checked below), read-only
 # directories (root under wine may write anyway), libcurl loading, a pseudo-terminal (wine
 # gives the program no console for it), arguments that are not UTF-8 (a Windows command
-# line is UTF-16), closed descriptors, and the POSIX stand-in npm (a .cmd one is below).
+# line is UTF-16), closed descriptors, the POSIX stand-in npm (a .cmd one is below), and a
+# component name with a control character (no file name on Windows: refused, see below).
 SHARED_CASES = [
     "test_cli.CommandLineTest.test_no_arguments_prints_top_level_help_on_stderr_with_status_2",
     "test_cli.CommandLineTest.test_help_requests_print_on_stdout_with_status_0",
@@ -44,7 +45,6 @@ SHARED_CASES = [
     "test_add.AddTest.test_components_import_the_helper_from_where_quarn_json_puts_it",
     "test_parent_config.ParentConfigTest.test_each_command_names_the_nearest_folder_above_with_one",
     "test_output.ColourTest.test_add_lines_with_colour",
-    "test_output.ColourTest.test_a_reset_inside_a_name_reopens_its_style",
 ]
 
 ESC = b"\x1b["
@@ -177,6 +177,12 @@ class ComponentNamesTest(WindowsProjectTestCase):
                 self.assertEqual(result.stdout, b"")
                 self.assertEqual(result.stderr.decode(), "Error: Invalid component name "
                                  "'%s': %s.\n" % (name, problem))
+        # A control character is shown escaped, not sent to the terminal.
+        result = self.add("a\x1b[0mb", CLICOLOR_FORCE="1")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.decode(), "Error: Invalid component name 'a\\x1B[0mb': "
+                         "it contains a control character.\n")
         self.assertEqual(os.listdir(self.dir), ["quarn.json"])
         # Names that only look like one are files like any other.
         for name in ("console", "com10", "card.nul"):
