@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "config/json_reader.h"
+#include "config/module_files.h"
 #include "utils/fs.h"
 
 namespace quarn {
@@ -42,7 +43,34 @@ struct Settings {
   std::optional<fs::path> base_url;  // absolute
   // The mappings, with the folder of the file that holds them.
   std::optional<std::pair<fs::path, std::vector<PathMapping>>> paths;
+  std::optional<bool> allow_js;
 };
+
+// TypeScript 5.5's placeholder for the folder of the project's own config file, in whichever
+// file of the chain it is written.
+constexpr std::string_view kConfigDir = "${configDir}";
+
+// `path` (relative ones taken from `folder`) as an absolute path, a leading ${configDir}
+// read as `config_dir`.
+fs::path settings_path(const fs::path& config_dir, const fs::path& folder,
+                       const std::string& path) {
+  if (!path.starts_with(kConfigDir)) return normal(folder, from_utf8(path));
+  return normal(config_dir, from_utf8("./" + path.substr(kConfigDir.size())));
+}
+
+// The targets of `mappings` with a leading ${configDir} made absolute: the others stay
+// relative to baseUrl, or to the folder of the file that holds them.
+std::vector<PathMapping> with_config_dir(std::vector<PathMapping> mappings,
+                                         const fs::path& config_dir) {
+  for (PathMapping& mapping : mappings) {
+    for (std::string& target : mapping.targets) {
+      if (target.starts_with(kConfigDir)) {
+        target = generic_utf8(settings_path(config_dir, config_dir, target));
+      }
+    }
+  }
+  return mappings;
+}
 
 // "./base" and "../tsconfig.json" name files; "@tsconfig/next" names a package, not followed.
 bool names_a_relative_file(const std::string& name) {
@@ -58,8 +86,10 @@ fs::path extended_file(const fs::path& folder, const std::string& name) {
   return file;
 }
 
-// `reading` holds the files of the chain being read, so that a cycle ends where it closes.
-std::optional<Settings> read_settings(const fs::path& file, std::set<fs::path>& reading) {
+// `reading` holds the files of the chain being read, so that a cycle ends where it closes;
+// `config_dir` is the folder of the project's own file, the chain's first.
+std::optional<Settings> read_settings(const fs::path& file, const fs::path& config_dir,
+                                      std::set<fs::path>& reading) {
   std::error_code error;
   if (!fs::is_regular_file(file, error)) return std::nullopt;  // a FIFO would block the read
   if (!reading.insert(file).second) return std::nullopt;
@@ -71,13 +101,16 @@ std::optional<Settings> read_settings(const fs::path& file, std::set<fs::path>& 
   if (config) {
     for (const std::string& name : config->extends) {
       if (!names_a_relative_file(name)) continue;
-      std::optional<Settings> base = read_settings(extended_file(folder, name), reading);
+      std::optional<Settings> base =
+          read_settings(extended_file(folder, name), config_dir, reading);
       if (!base) continue;
       if (base->base_url) settings.base_url = std::move(base->base_url);
       if (base->paths) settings.paths = std::move(base->paths);
+      if (base->allow_js) settings.allow_js = base->allow_js;
     }
-    if (config->base_url) settings.base_url = normal(folder, from_utf8(*config->base_url));
-    if (config->paths) settings.paths = {folder, std::move(*config->paths)};
+    if (config->base_url) settings.base_url = settings_path(config_dir, folder, *config->base_url);
+    if (config->paths) settings.paths = {folder, with_config_dir(*config->paths, config_dir)};
+    if (config->allow_js) settings.allow_js = config->allow_js;
   }
   reading.erase(file);
   if (!config) return std::nullopt;
@@ -89,12 +122,14 @@ std::string resolved_target(const std::string& base, const std::string& target) 
   return generic_utf8(normal(from_utf8(base), from_utf8(target)));
 }
 
-// True when `paths` resolve `specifier` to a path that `names_module` accepts. As TypeScript
-// resolves: a pattern without "*" equal to the specifier first, else the matching pattern
-// with the longest text before its "*" (the first of equals).
-template <typename NamesModule>
-bool resolves(const ImportPaths& paths, const std::string& specifier,
-              const NamesModule& names_module) {
+// The file that `paths` resolve `specifier` to, as TypeScript resolves it: a pattern without
+// "*" equal to the specifier first, else the matching pattern with the longest text before
+// its "*" (the first of equals); then its targets in order, each looked up as
+// module_file_candidates says, and the first file that `is_file` accepts. Nothing when no
+// pattern matches or no target leads to a file.
+template <typename IsFile>
+std::optional<std::string> resolution(const ImportPaths& paths, const std::string& specifier,
+                                      const IsFile& is_file) {
   const PathMapping* chosen = nullptr;
   std::string star;
   std::size_t longest = 0;
@@ -116,14 +151,17 @@ bool resolves(const ImportPaths& paths, const std::string& specifier,
     longest = prefix.size();
     star = specifier.substr(prefix.size(), specifier.size() - prefix.size() - suffix.size());
   }
-  if (!chosen) return false;
+  if (!chosen) return std::nullopt;
   for (std::string target : chosen->targets) {
     if (const std::size_t at = target.find('*'); at != std::string::npos) {
       target.replace(at, 1, star);
     }
-    if (names_module(resolved_target(paths.base, target))) return true;
+    for (std::string& file :
+         module_file_candidates(resolved_target(paths.base, target), paths.allow_js)) {
+      if (is_file(file)) return std::move(file);
+    }
   }
-  return false;
+  return std::nullopt;
 }
 
 // The specifier that `pattern` gives for `file` through its absolute `target`, if it reaches it.
@@ -164,9 +202,11 @@ std::optional<ImportPaths> read_import_paths(const std::string& project_dir) {
     std::error_code error;
     if (!fs::exists(file, error)) continue;
     std::set<fs::path> reading;
-    std::optional<Settings> settings = read_settings(file, reading);
+    std::optional<Settings> settings = read_settings(file, project, reading);
     if (!settings) return std::nullopt;
     ImportPaths paths;
+    // jsconfig.json is a tsconfig.json with allowJs on.
+    paths.allow_js = settings->allow_js.value_or(std::string_view(name) == "jsconfig.json");
     fs::path base = project;
     if (settings->paths) std::tie(base, paths.mappings) = std::move(*settings->paths);
     if (settings->base_url) base = *settings->base_url;
@@ -184,22 +224,30 @@ std::string module_specifier(const std::optional<ImportPaths>& paths,
   const fs::path stem_path = without_script_extension(module_path);
   const std::string full = generic_utf8(module_path);
   const std::string stem = generic_utf8(stem_path);
-  auto names_module = [&](const std::string& path) { return path == stem || path == full; };
-
   if (paths) {
-    if (resolves(*paths, written, names_module)) return written;
+    // The module counts as there before init has written it.
+    auto is_file = [&](const std::string& path) {
+      std::error_code error;
+      return path == full || fs::is_regular_file(from_utf8(path), error);
+    };
+    auto resolves_to_module = [&](const std::string& specifier) {
+      return resolution(*paths, specifier, is_file) == full;
+    };
+    if (resolves_to_module(written)) return written;
     for (const PathMapping& mapping : paths->mappings) {
       for (const std::string& target : mapping.targets) {
         const std::string resolved = resolved_target(paths->base, target);
         for (const std::string* file : {&stem, &full}) {
           auto specifier = specifier_through(mapping.pattern, resolved, *file);
-          if (specifier && resolves(*paths, *specifier, names_module)) return *specifier;
+          // TypeScript refuses an import that names a .ts or .tsx file.
+          if (specifier && (specifier->ends_with(".ts") || specifier->ends_with(".tsx"))) continue;
+          if (specifier && resolves_to_module(*specifier)) return *specifier;
         }
       }
     }
-  } else if (written.starts_with("@/") &&
-             names_module(generic_utf8(normal(project, from_utf8(written.substr(2)))))) {
-    return written;
+  } else if (written.starts_with("@/")) {
+    const std::string aliased = generic_utf8(normal(project, from_utf8(written.substr(2))));
+    if (aliased == stem || aliased == full) return written;
   }
 
   const fs::path relative =

@@ -18,25 +18,30 @@ struct PathMapping {
 struct ImportPaths {
   std::string base;                   // absolute directory that the targets are relative to
   std::vector<PathMapping> mappings;  // in the order of the file
+  bool allow_js = false;              // whether .js and .jsx files resolve too
 };
 
 // The paths of tsconfig.json in `project_dir`, else of its jsconfig.json: read as TypeScript
 // reads them (comments and trailing commas allowed), following `extends` where it names a file
 // by a relative path, the targets relative to `baseUrl` when one is given, else to the folder
-// of the file that holds `paths`. Nothing when neither file is there or the one that is cannot
-// be read as a JSON object; no mappings when no file in the chain has `paths`.
+// of the file that holds `paths`; a leading "${configDir}" in `baseUrl` or a target means
+// `project_dir`, in whichever file it is written. `allowJs` as the chain says, by default off
+// for tsconfig.json and on for jsconfig.json. Nothing when neither file is there or the one
+// that is cannot be read as a JSON object; no mappings when no file in the chain has `paths`.
 std::optional<ImportPaths> read_import_paths(const std::string& project_dir);
 
 // The specifier by which the file `importer` should import the module file `module`, when its
 // source imports it as `written` (such as "@/lib/utils"):
-//  1. `written` when `paths` resolve it to `module` without its .ts, .tsx, .js or .jsx, or,
+//  1. `written` when `paths` resolve it to `module` as TypeScript does: the first target
+//     under which a file exists (module_file_candidates), `module` counted as existing; or,
 //     with no `paths` at all, when `module` is `written` with "@/" read as `project_dir`;
 //  2. else the first specifier that a pattern of `paths` gives for `module` and that resolves
 //     back to it ("@/*": ["./src/*"] and src/utils/cn.ts give "@/utils/cn");
 //  3. else the path from `importer`'s folder: "./" or "../" first and "/" between names on
 //     every system ("../utils/cn").
-// Relative `module` and `importer` paths are taken from `project_dir`. A pattern's targets
-// count alike: any one of them that names `module` resolves to it.
+// Relative `module` and `importer` paths are taken from `project_dir`. A target that leads to
+// another file first (the project's own src/lib/utils.ts before quarn's lib/utils.ts) hides
+// `module` behind that pattern.
 std::string module_specifier(const std::optional<ImportPaths>& paths,
                              const std::string& project_dir, const std::string& written,
                              const std::string& module, const std::string& importer);

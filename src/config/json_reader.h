@@ -33,6 +33,7 @@ struct CompilerConfig {
   std::vector<std::string> extends;               // `extends`: one name or a list, in order
   std::optional<std::string> base_url;            // `compilerOptions.baseUrl`
   std::optional<std::vector<PathMapping>> paths;  // `compilerOptions.paths`
+  std::optional<bool> allow_js;                   // `compilerOptions.allowJs`
 };
 
 // The fields a tsconfig.json text holds, read as TypeScript reads it: comments, trailing commas

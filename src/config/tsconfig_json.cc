@@ -116,6 +116,9 @@ std::optional<CompilerConfig> read_tsconfig_json(std::string_view text) {
   if (auto base = options->find("baseUrl"); base != options->end() && base->is_string()) {
     config.base_url = base->get<std::string>();
   }
+  if (auto allow = options->find("allowJs"); allow != options->end() && allow->is_boolean()) {
+    config.allow_js = allow->get<bool>();
+  }
   if (auto paths = options->find("paths"); paths != options->end()) {
     config.paths = paths_of(*paths);
   }

@@ -83,5 +83,13 @@ TEST(ReadTsconfigJson, ExtendsAndBaseUrl) {
   EXPECT_EQ(config->base_url, std::nullopt);
 }
 
+TEST(ReadTsconfigJson, AllowJs) {
+  EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowJs": true}})")->allow_js, true);
+  EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowJs": false}})")->allow_js, false);
+  EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowJs": "true"}})")->allow_js,
+            std::nullopt);
+  EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {}})")->allow_js, std::nullopt);
+}
+
 }  // namespace
 }  // namespace quarn

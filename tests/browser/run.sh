@@ -217,3 +217,50 @@ done
 grep -q '"@/utils/cn"' src/ui/button.tsx || fail "button does not import @/utils/cn"
 [ ! -e src/lib ] && [ ! -e src/components ] || fail "quarn wrote to the default places"
 project_checks next-build-moved.log
+
+# The same project as create-next-app --js makes it: jsconfig.json with the alias in place of
+# tsconfig.json, the pages and next.config in JavaScript, and quarn.json naming a JavaScript
+# helper. The components stay .tsx: Next.js compiles them without type checks, so the build
+# runs with TypeScript out of reach, as in a project that never installed it.
+step "JavaScript project: jsconfig.json, helper at src/lib/utils.js"
+rm -rf quarn.json src/ui src/utils .next tsconfig.json next-env.d.ts
+printf '{\n  "compilerOptions": {\n    "paths": {\n      "@/*": ["./src/*"]\n    }\n  }\n}\n' \
+  >jsconfig.json
+grep -rl '@/ui/' src/app | xargs sed -i 's#@/ui/#@/components/quarn/#g'
+# TypeScript's own transpiler turns the pages into the JavaScript they would have been.
+find src/app -name '*.tsx' -print0 | xargs -0 node -e '
+  const fs = require("fs");
+  const ts = require("typescript");
+  for (const from of process.argv.slice(1)) {
+    const { outputText } = ts.transpileModule(fs.readFileSync(from, "utf8"), {
+      fileName: from,
+      compilerOptions: { jsx: ts.JsxEmit.Preserve, target: ts.ScriptTarget.ESNext,
+                         module: ts.ModuleKind.ESNext },
+    });
+    fs.writeFileSync(from.replace(/\.tsx$/, ".js").replace(/\.ts$/, ".mjs"), outputText);
+    fs.unlinkSync(from);
+  }
+' next.config.ts
+[ -z "$(find src/app -name '*.ts' -o -name '*.tsx')" ] || fail "TypeScript left in src/app"
+printf '{"style_dir": "src/lib/utils.js", "components_dir": "src/components/quarn", "registry_url": null}\n' \
+  >quarn.json
+output=$(run_quarn init) || fail "quarn init ended with status $?: $output"
+printf '%s\n' "$output"
+expect_output "init with a JavaScript helper" "🚀 Initializing Quarn...
+ℹ Quarn is already initialized.
+✔ Created src/lib/utils.js
+
+✨ Quarn initialized successfully!" "$output"
+for name in "${components[@]}"; do
+  run_quarn add "$name"
+done
+cmp "$templates/base/utils.js" src/lib/utils.js
+for name in "${components[@]}"; do
+  cmp "$templates/ui/$name.tsx" "src/components/quarn/$name.tsx"
+done
+# After quarn add, whose npm install would bring it back.
+mv node_modules/typescript "$work/typescript-aside"
+step "next build (JavaScript)"
+./node_modules/.bin/next build 2>&1 | tee "$artifacts/next-build-javascript.log"
+[ ! -e tsconfig.json ] || fail "next build took the project for a TypeScript one"
+mv "$work/typescript-aside" node_modules/typescript

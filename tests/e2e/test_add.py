@@ -11,8 +11,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (ProjectTestCase, Registry, clean_env,  # noqa: E402
-                           component_imports, components, free_port, package_table, template,
-                           write_config, write_stand_in_npm)
+                           component_imports, components, free_port, package_table, run_quarn,
+                           template, write_config, write_stand_in_npm)
 
 # Every embedded component with the packages that adding it alone installs.
 COMPONENTS = {name: package_table().get(name, []) for name in components()}
@@ -67,6 +67,10 @@ class AddTest(ProjectTestCase):
 
     def add(self, *args):
         return self.quarn("add", *args, env=self.env)
+
+    def quarn_in(self, directory, *args):
+        """quarn in `directory`, with nothing between it and a registry on 127.0.0.1."""
+        return run_quarn(list(args), directory, env=clean_env(PATH=self.bin + ":/usr/bin:/bin"))
 
     def npm_calls(self):
         if not os.path.exists(self.npm_log):
@@ -287,7 +291,7 @@ class AddTest(ProjectTestCase):
 
     def test_unknown_component_fails_without_creating_anything(self):
         write_config(self.dir, registry_url=None)
-        for name in ("nosuch", "Button", "forms/input"):
+        for name in ("nosuch", "Button"):
             with self.subTest(name):
                 result = self.add(name)
                 self.assertEqual(result.returncode, 1)
@@ -296,6 +300,70 @@ class AddTest(ProjectTestCase):
                                  "registry or local cache.\n" % name)
                 self.assertEqual(os.listdir(self.dir), ["quarn.json"])
         self.assertEqual(self.npm_calls(), [])
+
+    def test_names_that_are_no_single_file_name_are_refused_before_anything(self):
+        # Deep enough that a name climbing out of it would still land inside self.dir.
+        project = self.path("a", "b", "c", "d", "project")
+        os.makedirs(project)
+        cases = [
+            ("../../../../evil", "it contains '/'"),
+            ("/tmp/quarn-evil-%d" % os.getpid(), "it contains '/'"),
+            ("forms/input", "it contains '/'"),
+            ("..\\..\\evil", "it contains '\\'"),
+            ("c:evil", "it contains ':'"),
+            (".", "it names a folder"),
+            ("..", "it names a folder"),
+        ]
+        with Registry({}, default=(200, {}, b"export const Evil = 1;\n")) as registry:
+            write_config(project, registry_url=registry.url)
+            for name, problem in cases:
+                for flags in ([], ["--overwrite"]):
+                    with self.subTest(name=name, flags=flags):
+                        result = self.quarn_in(project, "add", name, *flags)
+                        self.assertEqual(result.returncode, 1)
+                        self.assertEqual(result.stdout, b"")
+                        self.assertEqual(result.stderr.decode(), "Error: Invalid component name "
+                                         "'%s': %s.\n" % (name, problem))
+            self.assertEqual(registry.requests, [])
+        created = [os.path.relpath(os.path.join(top, name), self.dir)
+                   for top, dirs, files in os.walk(self.dir) for name in dirs + files]
+        self.assertEqual(sorted(created), ["a", "a/b", "a/b/c", "a/b/c/d", "a/b/c/d/project",
+                                           "a/b/c/d/project/quarn.json"])
+        self.assertFalse(os.path.exists("/tmp/quarn-evil-%d.tsx" % os.getpid()))
+        self.assertEqual(self.npm_calls(), [])
+
+    def test_other_names_go_to_the_registry_as_one_path_segment(self):
+        served = b"export const Odd = 1;\n"
+        with Registry({}, default=(200, {}, served)) as registry:
+            write_config(self.dir, registry_url=registry.url)
+            result = self.quarn_in(self.dir, "add", "odd name?#%")
+            self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(registry.requests, ["/ui/odd%20name%3F%23%25.tsx"])
+        self.assertEqual(self.read("components", "quarn", "odd name?#%.tsx"), served)
+
+    def test_helper_without_a_script_extension_earns_a_notice(self):
+        write_config(self.dir, style_dir="src/lib", registry_url=None)
+        result = self.add("card")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(), "⚠ src/lib: components cannot import a file "
+                         "without a script extension (.ts, .tsx, .js, .jsx, .mjs).\n"
+                         + self.added_lines("card"))
+
+    def test_an_alias_target_that_finds_a_file_first_is_not_the_way_to_the_helper(self):
+        # The project's own src/lib/utils.ts is what "@/lib/utils" means to TypeScript here.
+        with open(self.path("tsconfig.json"), "w") as f:
+            f.write('{"compilerOptions": {"paths": {"@/*": ["./src/*", "./*"]}}}')
+        write_config(self.dir, registry_url=None)
+        for own_file, specifier in ((None, "@/lib/utils"), ("src/lib/utils.ts", "../../lib/utils")):
+            with self.subTest(own_file=own_file):
+                if own_file:
+                    os.makedirs(self.path(os.path.dirname(own_file)))
+                    with open(self.path(own_file), "w") as f:
+                        f.write("export const own = 1;\n")
+                result = self.add("--overwrite", "card")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.read("components", "quarn", "card.tsx"),
+                                 with_specifier(template("ui/card.tsx"), specifier))
 
     def test_components_dir_forms(self):
         cases = [("", "card.tsx"), ("ui/", "ui/card.tsx"), ("ui", "ui/card.tsx"),

@@ -86,8 +86,7 @@ class RegistryFailures(DebugCase):
             certificate_dir = tempfile.mkdtemp(prefix="quarn-certs-")
             self.addCleanup(shutil.rmtree, certificate_dir, True)
         html = b"<!DOCTYPE html><html><body>Sign in</body></html>"
-        # (label, route of /ui/card.tsx, what the line says after the URL). The empty body is
-        # taken as it stands today; should it count as a failure, this row says so.
+        # (label, route of /ui/card.tsx, what the line says after the URL).
         rows = [
             ("401", (401, {}, b"login first"),
              "Failed to fetch from registry: HTTP status 401" + BUILT_IN),
@@ -96,7 +95,9 @@ class RegistryFailures(DebugCase):
             ("HTML page", (200, {"Content-Type": "text/html"}, html),
              "The registry answered with an HTML page" + BUILT_IN),
             ("empty body", (200, {"Content-Type": "text/plain"}, b""),
-             "0 bytes of text received; the registry's copy is used"),
+             "The registry answered with an empty body" + BUILT_IN),
+            ("JSON body", (200, {"Content-Type": "application/json"}, b'{"error": "not found"}'),
+             "The registry answered with a JSON body" + BUILT_IN),
             ("served", (200, {"Content-Type": "text/plain"}, SERVED),
              "%d bytes of text received; the registry's copy is used" % len(SERVED)),
         ]
@@ -105,8 +106,8 @@ class RegistryFailures(DebugCase):
                 stderr = self.add_with_and_without(registry.url)
                 self.assertIn("quarn: debug: registry %s/ui/card.tsx: %s"
                               % (registry.url, outcome), debug_lines(stderr))
-                self.assertIn("quarn: debug: GET %s/ui/card.tsx, proxy: none" % registry.url,
-                              debug_lines(stderr))
+                self.assertIn("quarn: debug: GET %s/ui/card.tsx, proxy: none (127.0.0.1 is "
+                              "this machine)" % registry.url, debug_lines(stderr))
             shutil.rmtree(self.dir)
             os.makedirs(self.home)
 

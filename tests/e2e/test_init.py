@@ -32,6 +32,11 @@ def helper_line(path):
     return "✔ Created %s\n" % path
 
 
+def unimportable_notice(style_dir):
+    return ("⚠ %s: components cannot import a file without a script extension (.ts, .tsx, "
+            ".js, .jsx, .mjs).\n" % style_dir)
+
+
 def sheet_notice(path):
     return ("ℹ %s already exists and was left untouched: merge Quarn's design tokens into it "
             "(see the README).\n" % path)
@@ -159,21 +164,42 @@ class InitTest(ProjectTestCase):
 
     def test_configured_helper_paths(self):
         cases = [
-            ("src/deep/er/cn.ts", "src/deep/er/cn.ts"),  # two missing levels
-            ("utils.ts", "utils.ts"),                     # no directory part
+            # (style_dir, the helper written there, whether components can import it)
+            ("src/deep/er/cn.ts", "base/utils.ts", True),  # two missing levels
+            ("utils.ts", "base/utils.ts", True),            # no directory part
+            ("lib/utils.tsx", "base/utils.ts", True),
+            # A JavaScript project's helper has no type syntax.
+            ("lib/utils.js", "base/utils.js", True),
+            ("lib/utils.jsx", "base/utils.js", True),
+            ("lib/utils.mjs", "base/utils.js", True),
+            # Written where it says, with a line saying no import reaches it.
+            ("src/lib", "base/utils.ts", False),
+            ("lib/utils.cjs", "base/utils.ts", False),
         ]
-        for style_dir, expected in cases:
+        for style_dir, helper, importable in cases:
             with self.subTest(style_dir=style_dir):
                 self.setUp()
                 with open(self.path("quarn.json"), "w") as f:
                     json.dump({"style_dir": style_dir, "components_dir": "c"}, f)
                 result = self.quarn("init")
                 self.assertEqual(result.returncode, 0, result.stderr)
+                notice = "" if importable else unimportable_notice(style_dir)
                 self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
-                    style_dir) + SHEET_CREATED + DONE)
-                self.assertEqual(self.read(expected), template("base/utils.ts"))
+                    style_dir) + notice + SHEET_CREATED + DONE)
+                self.assertEqual(self.read(style_dir), template(helper))
                 self.assertEqual(sorted(os.listdir(self.dir)),
-                                 sorted({"quarn.json", "app", expected.split("/")[0]}))
+                                 sorted({"quarn.json", "app", style_dir.split("/")[0]}))
+                # Run again, quarn's own helper is recognised as such: no "already exists".
+                again = self.quarn("init")
+                self.assertEqual(again.stdout.decode(), START + ALREADY + helper_line(
+                    style_dir) + notice + DONE)
+
+    def test_unimportable_helper_notice_is_one_yellow_line(self):
+        write_config(self.dir, style_dir="src/lib")
+        result = self.quarn("init", env=clean_env(CLICOLOR_FORCE="1"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("\x1b[33m%s\x1b[0m\n" % unimportable_notice("src/lib")[:-1],
+                      result.stdout.decode())
 
     def test_unreadable_config_is_kept_and_defaults_are_used(self):
         for name, make, reason in [

@@ -170,7 +170,7 @@ class RegistryAnswers(RegistryTestCase):
         bodies = {
             "source": b"export const Card = () => null;\r\n\ttrailing  ",
             "html only further down": b"// renders <!DOCTYPE html>\nexport const Card = 1;\n",
-            "empty": b"",
+            "one character": b";",
         }
         for label, body in bodies.items():
             with self.subTest(label), Registry({"/ui/card.tsx": (200, {}, body)}) as registry:
@@ -401,6 +401,55 @@ class HtmlPages(RegistryTestCase):
         for name in ("form", "button", "input"):
             self.assertEqual(self.component(name), template("ui/%s.tsx" % name))
         self.assertNotIn(b"html", result.stdout.lower())
+
+
+class NonComponentAnswers(RegistryTestCase):
+    """A 2xx answer that is empty, or an API's JSON, holds no component: the embedded copy
+    serves, or the name is not found, and nothing on disk changes."""
+
+    ANSWERS = [
+        ("empty", {}, b""),
+        ("white space only", {"Content-Type": "text/plain"}, b" \r\n\t\n"),
+        ("byte-order mark only", {}, b"\xef\xbb\xbf\n"),
+        ("JSON error", {"Content-Type": "application/json"}, b'{"error": "not found"}'),
+        ("JSON with parameters, any case", {"Content-Type": "Application/JSON; charset=utf-8"},
+         b"export const Looks = 'like source';\n"),
+        ("problem+json", {"Content-Type": "application/problem+json"},
+         b'{"title": "Not Found", "status": 404}'),
+    ]
+
+    def test_embedded_copy_serves_instead(self):
+        mine = b"export const MyCard = () => null; // edited by hand\n"
+        for label, headers, body in self.ANSWERS:
+            with self.subTest(label), Registry({"/ui/card.tsx": (200, headers, body)}) as registry:
+                # --overwrite replaces it with the embedded copy, never with the answer.
+                target = self.path("components", "quarn", "card.tsx")
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                with open(target, "wb") as f:
+                    f.write(mine)
+                result = self.add("card", registry.url)
+                self.assertEqual(registry.requests, ["/ui/card.tsx"])
+                self.assert_embedded_copy_silently("card", result)
+
+    def test_name_not_embedded_is_not_found_and_nothing_changes(self):
+        mine = b"export const Fancy = 1; // the user's own\n"
+        for label, headers, body in self.ANSWERS:
+            project = tempfile.mkdtemp(dir=self.dir)
+            with self.subTest(label), Registry({}, default=(200, headers, body)) as registry:
+                write_config(project, registry_url=registry.url)
+                target = os.path.join(project, "components", "quarn", "fancy-table.tsx")
+                os.makedirs(os.path.dirname(target))
+                with open(target, "wb") as f:
+                    f.write(mine)
+                result = run_quarn(["add", "fancy-table", "--overwrite"], project, env=self.env)
+                self.assertEqual(registry.requests, ["/ui/fancy-table.tsx"])
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout.decode(), "📥 Fetching fancy-table...\n")
+                self.assertEqual(result.stderr.decode(), "Error: Component 'fancy-table' not "
+                                 "found in registry or local cache.\n")
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), mine)
+                self.assertEqual(os.listdir(os.path.dirname(target)), ["fancy-table.tsx"])
 
 
 class RegistryLimits(RegistryTestCase):

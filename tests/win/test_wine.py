@@ -23,7 +23,8 @@ from quarn_testing import (QUARN_COMMAND, RUNNER, ProjectTestCase, clean_env,  #
 # symbolic links, Linux's error texts (the Windows texts are checked below), read-only
 # directories (root under wine may write anyway), libcurl loading, a pseudo-terminal (wine
 # gives the program no console for it), arguments that are not UTF-8 (a Windows command
-# line is UTF-16), closed descriptors, and the POSIX stand-in npm (a .cmd one is below).
+# line is UTF-16), closed descriptors, the POSIX stand-in npm (a .cmd one is below), and a
+# component name with a control character (no file name on Windows: refused, see below).
 SHARED_CASES = [
     "test_cli.CommandLineTest.test_no_arguments_prints_top_level_help_on_stderr_with_status_2",
     "test_cli.CommandLineTest.test_help_requests_print_on_stdout_with_status_0",
@@ -39,11 +40,11 @@ SHARED_CASES = [
     "test_init.InitTest.test_layout_decides_the_sheet_and_an_existing_config_the_helper",
     "test_add.AddTest.test_unknown_component_fails_without_creating_anything",
     "test_add.AddTest.test_components_dir_forms",
+    "test_add.AddTest.test_names_that_are_no_single_file_name_are_refused_before_anything",
     "test_add.AddTest.test_no_config_uses_defaults_and_creates_none",
     "test_add.AddTest.test_components_import_the_helper_from_where_quarn_json_puts_it",
     "test_parent_config.ParentConfigTest.test_each_command_names_the_nearest_folder_above_with_one",
     "test_output.ColourTest.test_add_lines_with_colour",
-    "test_output.ColourTest.test_a_reset_inside_a_name_reopens_its_style",
 ]
 
 ESC = b"\x1b["
@@ -158,6 +159,38 @@ class InitAndAddTest(WindowsProjectTestCase):
         self.assertTrue(report.startswith("Error: "), report)
         self.assertRegex(report, r" \(os error \d+\)\n$")
         self.assertNotIn("File exists", report)  # the Windows text, not the Linux one
+
+
+class ComponentNamesTest(WindowsProjectTestCase):
+    def test_names_windows_would_open_as_a_device_or_change_are_refused(self):
+        write_config(self.dir, registry_url=None)
+        device = "Windows reserves it for a device"
+        trailing = "it ends with a dot or a space, which Windows drops"
+        cases = [("con", device), ("NUL", device), ("Aux", device), ("prn.card", device),
+                 ("com1", device), ("LPT9", device), ("com\u00b9", device),
+                 ("card.", trailing), ("card ", trailing), ("what?", "it contains '?'"),
+                 ("a*b", "it contains '*'"), ("a|b", "it contains '|'")]
+        for name, problem in cases:
+            with self.subTest(name=name):
+                result = self.add(name, "--overwrite")
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr.decode(), "Error: Invalid component name "
+                                 "'%s': %s.\n" % (name, problem))
+        # A control character is shown escaped, not sent to the terminal.
+        result = self.add("a\x1b[0mb", CLICOLOR_FORCE="1")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr.decode(), "Error: Invalid component name 'a\\x1B[0mb': "
+                         "it contains a control character.\n")
+        self.assertEqual(os.listdir(self.dir), ["quarn.json"])
+        # Names that only look like one are files like any other.
+        for name in ("console", "com10", "card.nul"):
+            with self.subTest(name=name):
+                result = self.add(name)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(), "Error: Component '%s' not found in "
+                                 "registry or local cache.\n" % name)
 
 
 class PathsTest(WindowsProjectTestCase):

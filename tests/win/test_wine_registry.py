@@ -46,6 +46,8 @@ REGISTRY_CASES = [
     "test_registry.RegistryAnswers.test_redirect_to_another_protocol_falls_back",
     "test_registry.RegistryAnswers.test_closed_port_falls_back",
     "test_registry.RegistryAnswers.test_name_only_the_registry_has",
+    "test_registry.NonComponentAnswers.test_embedded_copy_serves_instead",
+    "test_registry.NonComponentAnswers.test_name_not_embedded_is_not_found_and_nothing_changes",
     "test_registry.RequestUrl.test_base_url_path_is_kept",
     "test_registry.RequestUrl.test_base_url_without_scheme_is_not_guessed",
     "test_registry.RequestUrl.test_no_registry_configured_sends_nothing",

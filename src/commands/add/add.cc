@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "assets/asset.h"
+#include "commands/add/component_name.h"
 #include "commands/add/component_table.h"
 #include "commands/add/registry.h"
 #include "commands/config_warning.h"
+#include "commands/helper_file.h"
 #include "commands/helper_import.h"
 #include "commands/installer.h"
 #include "config/import_paths.h"
@@ -88,8 +90,12 @@ std::string target_path(const std::string& components_dir, const std::string& co
 }
 
 Status handle(std::string component, bool overwrite) {
+  if (Status valid = check_component_name(component); !valid) return valid;
   const QuarnConfig config = load_config_or_warn();
   warn_about_certificate_variables(config);
+  if (auto notice = unimportable_helper_notice(config.style_dir)) {
+    print_line(paint(colored(*notice, Color::kYellow)));
+  }
   print_fetching(component);
 
   const std::string target = target_path(config.components_dir, component);

@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "commands/add/component_name.h"
 #include "commands/add/html_page.h"
+#include "commands/add/non_component.h"
 #include "net/http_get.h"
 #include "net/media_type.h"
 #include "net/trust_environment.h"
@@ -13,7 +15,7 @@
 namespace quarn {
 
 std::string component_url(const std::string& registry_url, const std::string& name) {
-  return registry_url + "/ui/" + name + ".tsx";
+  return registry_url + "/ui/" + url_path_segment(name) + ".tsx";
 }
 
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
@@ -39,6 +41,10 @@ Result<std::string> fetch_component_content(const std::string& name, const Quarn
   // A host that answers every path with its own page (a single-page app, a captive portal)
   // has no such component.
   if (is_html_page(text, response->content_type)) return fail(kHtmlPageFailure);
+  // Nothing, or an API's answer: a server that has no such component but says 200.
+  if (auto failure = non_component_failure(text, response->content_type)) {
+    return fail(std::string(*failure));
+  }
   return text;
 }
 

@@ -23,14 +23,16 @@ inline constexpr HttpLimits kRegistryLimits{
 // host and port of registry_url) and nowhere else.
 inline constexpr const char* kRegistryTokenVariable = "QUARN_REGISTRY_TOKEN";
 
-// "{registry_url}/ui/{name}.tsx": where the registry keeps the component `name`.
+// "{registry_url}/ui/{name}.tsx", the name percent-encoded as one path segment: where the
+// registry keeps the component `name`.
 std::string component_url(const std::string& registry_url, const std::string& name);
 
 // GETs the component_url of `name` and returns the body decoded as text, with the
 // credentials that http_get sends (the registry token among them). Fails without a
 // configured registry, on any transfer failure, on a status outside 200-299 (without
 // reading the body; the status is the failure's cause), when the body breaks off, when a
-// limit of `limits` is passed, and when the answer is an HTML page (see is_html_page).
+// limit of `limits` is passed, and when the answer is an HTML page (see is_html_page), empty
+// or JSON (see non_component_failure).
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
                                             const HttpLimits& limits = kRegistryLimits);
 

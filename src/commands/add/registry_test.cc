@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "commands/add/html_page.h"
+#include "commands/add/non_component.h"
 #include "net/loopback_server_testing.h"
 
 namespace quarn {
@@ -74,6 +77,41 @@ TEST(FetchComponentContent, UnfinishedChunkedBodyFails) {
       canned("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
              "7\r\npartial\r\n"));
   EXPECT_FALSE(fetch_component_content("card", with_registry(server.url())));
+}
+
+TEST(FetchComponentContent, NameIsOnePercentEncodedPathSegment) {
+  LoopbackServer server(
+      canned("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"));
+  Result<std::string> fetched =
+      fetch_component_content("my card?#\xC3\xBC", with_registry(server.url()));
+  ASSERT_TRUE(fetched) << fetched.error().message;
+  EXPECT_EQ(server.request_lines(),
+            std::vector<std::string>{"GET /ui/my%20card%3F%23%C3%BC.tsx HTTP/1.1"});
+}
+
+// 2xx answers that hold no component fail, each with its reason.
+TEST(FetchComponentContent, AnswersThatAreNoComponentFail) {
+  struct Case {
+    const char* head;
+    const char* body;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"", "", kEmptyBodyFailure},
+      {"Content-Type: text/plain\r\n", " \r\n\t", kEmptyBodyFailure},
+      {"Content-Type: application/json\r\n", "{\"error\": \"not found\"}", kJsonBodyFailure},
+      {"Content-Type: application/problem+json; charset=utf-8\r\n", "{}", kJsonBodyFailure},
+      {"Content-Type: text/html\r\n", "export const A = 1;", kHtmlPageFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head + std::string(c.body));
+    LoopbackServer server(canned(std::string("HTTP/1.1 200 OK\r\n") + c.head +
+                                 "Content-Length: " + std::to_string(std::strlen(c.body)) +
+                                 "\r\nConnection: close\r\n\r\n" + c.body));
+    Result<std::string> fetched = fetch_component_content("card", with_registry(server.url()));
+    ASSERT_FALSE(fetched);
+    EXPECT_EQ(fetched.error().message, c.failure);
+  }
 }
 
 // The URL is used as formed: no scheme is guessed and nothing but HTTP(S) is spoken.

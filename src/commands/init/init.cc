@@ -9,6 +9,7 @@
 
 #include "assets/asset.h"
 #include "commands/config_warning.h"
+#include "commands/helper_file.h"
 #include "commands/init/helper_exports.h"
 #include "commands/init/helper_packages.h"
 #include "config/layout.h"
@@ -103,7 +104,7 @@ void report_existing_helper(const std::string& style_dir, const Result<std::stri
 }
 
 Status write_helper(const QuarnConfig& config) {
-  auto helper = template_text("base/utils.ts");
+  auto helper = template_text(helper_template_key(config.style_dir));
   if (!helper) return fail(std::move(helper.error()));
   if (!*helper) return {};
   const std::string& target = config.style_dir;
@@ -162,6 +163,9 @@ Status handle() {
   if (!created) return fail(std::move(created.error()));
   if (*created) config = std::move(**created);
   if (Status helper = write_helper(config); !helper) return helper;
+  if (auto notice = unimportable_helper_notice(config.style_dir)) {
+    print_line(paint(colored(*notice, Color::kYellow)));
+  }
   if (Status sheet = write_style_sheet(source_root + kStyleSheet); !sheet) return sheet;
   print_line("\n" + paint(colored("✨ Quarn initialized successfully!", Color::kBrightGreen)));
   return {};
