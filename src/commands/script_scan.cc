@@ -30,6 +30,17 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\v' || c == '\f' || is_line_end(c);
 }
 
+// The length of the white space that starts `text`, or 0: ASCII, and in UTF-8 the no-break
+// space, the byte-order mark (which an editor may leave at the start of a file) and the line and
+// paragraph separators.
+std::size_t space_length(std::string_view text) {
+  if (!text.empty() && is_space(text.front())) return 1;
+  for (std::string_view space : {"\xC2\xA0", "\xEF\xBB\xBF", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+    if (text.starts_with(space)) return space.size();
+  }
+  return 0;
+}
+
 // The keywords after which an expression, and so a regular expression, may begin.
 constexpr std::array<std::string_view, 14> kKeywordsBeforeExpression = {
     "return", "typeof", "instanceof", "in", "of",   "new",   "delete",
@@ -40,7 +51,8 @@ class Scanner {
   explicit Scanner(std::string_view source) : source_(source) {}
 
   std::vector<ScriptToken> run() {
-    if (source_.starts_with("#!")) skip_line();
+    if (source_.starts_with("\xEF\xBB\xBF")) at_ = 3;
+    if (source_.substr(at_).starts_with("#!")) skip_line();
     while (at_ < source_.size()) step();
     return std::move(tokens_);
   }
@@ -58,8 +70,8 @@ class Scanner {
   void step() {
     const char c = source_[at_];
     const std::size_t start = at_;
-    if (is_space(c)) {
-      ++at_;
+    if (const std::size_t space = space_length(source_.substr(at_)); space > 0) {
+      at_ += space;
     } else if (c == '/' && peek() == '/') {
       skip_line();
     } else if (c == '/' && peek() == '*') {
@@ -71,7 +83,10 @@ class Scanner {
       ++at_;
       template_piece();
     } else if (is_name_start(c)) {
-      while (at_ < source_.size() && is_name_char(source_[at_])) ++at_;
+      while (at_ < source_.size() && is_name_char(source_[at_]) &&
+             space_length(source_.substr(at_)) == 0) {
+        ++at_;
+      }
       emit(TokenKind::kName, start);
     } else if (is_digit(c) || (c == '.' && is_digit(peek()))) {
       while (at_ < source_.size() && (is_name_char(source_[at_]) || source_[at_] == '.')) ++at_;
