@@ -55,7 +55,7 @@ def package_json(**fields):
 
 
 class RecordingProject(ProjectTestCase):
-    """A project whose PATH holds only stand-in managers that record their runs."""
+    """A project whose PATH leads with stand-in managers that record their runs."""
 
     def setUp(self):
         super().setUp()
@@ -81,7 +81,9 @@ class RecordingProject(ProjectTestCase):
                 f.write(text)
 
     def add(self, *args, exit_status=0, **variables):
-        env = clean_env(PATH=self.bin, QUARN_TEST_RECORD=self.record,
+        # The stand-ins come first; the rest of PATH stays for a runner such as wine's.
+        env = clean_env(PATH=self.bin + os.pathsep + os.environ.get("PATH", ""),
+                        QUARN_TEST_RECORD=self.record,
                         QUARN_TEST_EXIT=str(exit_status), **variables)
         return run_quarn(["add", *args], self.dir, env=env)
 
