@@ -44,10 +44,14 @@ Status install_dependencies(PackageManager manager, const std::vector<std::strin
   if (*succeeded) return {};
   print_line(paint(colored("⚠ Failed to install some dependencies. Please install them manually.",
                            Color::kYellow)));
-  // The command that failed, to copy as it stands: the names come from quarn's own table and
-  // hold nothing a shell would read otherwise, so no quoting.
-  print_line("  " + join(argv, " "));
+  // The command that failed, to copy as it stands: the names come from quarn's own table.
+  print_install_command(manager, packages);
   return {};
+}
+
+void print_install_command(PackageManager manager, const std::vector<std::string>& packages) {
+  print_line("  " + std::string(manager_program(manager)) + " " +
+             std::string(add_subcommand(manager)) + " " + join(packages, " "));
 }
 
 }  // namespace quarn

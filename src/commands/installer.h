@@ -16,4 +16,9 @@ namespace quarn {
 // by two spaces and uncoloured, for the user to run again ("  pnpm add next-themes").
 Status install_dependencies(PackageManager manager, const std::vector<std::string>& packages);
 
+// Prints the command that adds `packages` with `manager`, for the user to copy: indented by two
+// spaces, uncoloured, "  pnpm add next-themes lucide-react". The names must be npm package
+// names, which hold nothing a shell would read otherwise: they are not quoted.
+void print_install_command(PackageManager manager, const std::vector<std::string>& packages);
+
 }  // namespace quarn

@@ -23,6 +23,7 @@ tl::expected<QuarnConfig, std::string> read_config_json(std::string_view text);
 struct PackageManifest {
   std::optional<std::string> package_manager;  // the `packageManager` field, when a string
   std::vector<std::string> declared;           // names in dependencies and devDependencies
+  std::vector<std::string> peer_or_optional;   // in peerDependencies and optionalDependencies
 };
 
 // The manifest a package.json text holds; nothing when the text is not a JSON object.

@@ -14,11 +14,15 @@ std::optional<PackageManifest> read_package_json(std::string_view text) {
   if (auto field = document.find("packageManager"); field != document.end() && field->is_string()) {
     manifest.package_manager = field->get<std::string>();
   }
-  for (const char* section : {"dependencies", "devDependencies"}) {
+  const auto read_names = [&document](const char* section, std::vector<std::string>& names) {
     auto packages = document.find(section);
-    if (packages == document.end() || !packages->is_object()) continue;
-    for (const auto& entry : packages->items()) manifest.declared.push_back(entry.key());
-  }
+    if (packages == document.end() || !packages->is_object()) return;
+    for (const auto& entry : packages->items()) names.push_back(entry.key());
+  };
+  read_names("dependencies", manifest.declared);
+  read_names("devDependencies", manifest.declared);
+  read_names("peerDependencies", manifest.peer_or_optional);
+  read_names("optionalDependencies", manifest.peer_or_optional);
   return manifest;
 }
 

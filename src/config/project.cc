@@ -61,6 +61,16 @@ std::optional<PackageManifest> manifest_in(const fs::path& directory) {
   return read_package_json(*text);
 }
 
+// The manifest of the nearest package.json from `directory` upward; nothing when that one
+// cannot be read as a JSON object.
+std::optional<PackageManifest> nearest_manifest(const std::string& directory) {
+  for (const fs::path& dir : directories_upward(directory)) {
+    std::error_code error;
+    if (fs::exists(dir / "package.json", error)) return manifest_in(dir);
+  }
+  return std::nullopt;
+}
+
 // "pnpm@10.2.0" and "pnpm" name pnpm; a manager quarn cannot run names nothing.
 std::optional<PackageManager> named_manager(std::string_view field) {
   const std::string_view name = field.substr(0, field.find('@'));
@@ -108,14 +118,17 @@ PackageManager find_package_manager(const std::string& directory) {
 }
 
 std::optional<std::vector<std::string>> declared_packages(const std::string& directory) {
-  for (const fs::path& dir : directories_upward(directory)) {
-    std::error_code error;
-    if (!fs::exists(dir / "package.json", error)) continue;
-    std::optional<PackageManifest> manifest = manifest_in(dir);
-    if (!manifest) return std::nullopt;
-    return std::move(manifest->declared);
-  }
-  return std::nullopt;
+  std::optional<PackageManifest> manifest = nearest_manifest(directory);
+  if (!manifest) return std::nullopt;
+  return std::move(manifest->declared);
+}
+
+std::optional<std::vector<std::string>> listed_packages(const std::string& directory) {
+  std::optional<PackageManifest> manifest = nearest_manifest(directory);
+  if (!manifest) return std::nullopt;
+  std::vector<std::string> names = std::move(manifest->declared);
+  names.insert(names.end(), manifest->peer_or_optional.begin(), manifest->peer_or_optional.end());
+  return names;
 }
 
 std::optional<std::string> config_above(const std::string& directory) {

@@ -28,6 +28,10 @@ PackageManager find_package_manager(const std::string& directory);
 // `directory` upward; nothing when there is none, or it cannot be read as a JSON object.
 std::optional<std::vector<std::string>> declared_packages(const std::string& directory);
 
+// The same with the names in `peerDependencies` and `optionalDependencies` too: every package
+// the manifest speaks of, which a module of the project may import.
+std::optional<std::vector<std::string>> listed_packages(const std::string& directory);
+
 // When `directory` holds no quarn.json but a folder above it does, the path to the nearest such
 // folder: "..", "../.." and so on. Folders are climbed by the path's text up to the root, from
 // the absolute path the system gives for `directory`. Anything named quarn.json counts, as

@@ -172,6 +172,36 @@ TEST_F(ProjectTest, DeclaredPackagesOfTheNearestManifest) {
   }
 }
 
+// What a component may import without a notice: every dependency field counts.
+TEST_F(ProjectTest, ListedPackagesTakeEveryDependencyField) {
+  using List = std::vector<std::string>;
+  struct Case {
+    const char* manifest;
+    std::optional<List> expected;
+  };
+  const Case cases[] = {
+      {R"({"dependencies": {"a": "1"}})", List{"a"}},
+      {R"({"devDependencies": {"b": "1"}})", List{"b"}},
+      {R"({"peerDependencies": {"c": "1"}})", List{"c"}},
+      {R"({"optionalDependencies": {"@s/d": "1"}})", List{"@s/d"}},
+      {R"({"dependencies": {"a": "1"}, "devDependencies": {"b": "1"},
+           "peerDependencies": {"c": "1"}, "optionalDependencies": {"d": "1"}})",
+       List{"a", "b", "c", "d"}},
+      // Not a dependency field, or not an object of names.
+      {R"({"bundleDependencies": ["e"], "peerDependenciesMeta": {"f": {}},
+           "optionalDependencies": ["g"], "name": "h"})",
+       List{}},
+      {"not json", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    make({{"package.json", c.manifest}});
+    EXPECT_EQ(listed_packages(at(".")), c.expected) << c.manifest;
+  }
+  fresh();
+  EXPECT_EQ(listed_packages(at(".")), std::nullopt) << "no package.json";
+}
+
 TEST_F(ProjectTest, ConfigAboveIsTheNearestFolderUpwardWithOne) {
   using Found = std::optional<std::string>;
   struct Case {

@@ -203,7 +203,8 @@ class RealNpmTest(InstallerTestCase):
         # Offline with an empty cache, npm cannot resolve the package and fails fast without
         # touching the network; its output has to come between the two quarn lines.
         with open(self.path("package.json"), "w") as f:
-            f.write('{"name": "quarn-installer-test", "version": "1.0.0", "private": true}\n')
+            f.write('{"name": "quarn-installer-test", "version": "1.0.0", "private": true,\n'
+                    ' "dependencies": {"react": "19.2.0"}}\n')
         cache = tempfile.mkdtemp(prefix="quarn-npm-cache-")
         self.addCleanup(shutil.rmtree, cache, True)
         env = clean_env(npm_config_offline="true", npm_config_cache=cache,

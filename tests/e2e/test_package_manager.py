@@ -34,7 +34,10 @@ exit "${QUARN_TEST_EXIT:-0}"
 
 
 def package_json(**fields):
-    return json.dumps({"name": "app", "version": "1.0.0", "private": True, **fields})
+    """A manifest that lists react, as every Next.js project does, so that adding a component
+    names no package it imports."""
+    return json.dumps({"name": "app", "version": "1.0.0", "private": True,
+                       "dependencies": {"react": "19.2.0"}, **fields})
 
 
 class ManagerTestCase(ProjectTestCase):

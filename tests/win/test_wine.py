@@ -45,6 +45,9 @@ SHARED_CASES = [
     "test_add.AddTest.test_components_import_the_helper_from_where_quarn_json_puts_it",
     "test_parent_config.ParentConfigTest.test_each_command_names_the_nearest_folder_above_with_one",
     "test_output.ColourTest.test_add_lines_with_colour",
+    "test_own_registry.OwnComponentsTest."
+    "test_the_packages_an_own_component_imports_are_named_not_installed",
+    "test_own_registry.OwnComponentsTest.test_path_aliases_and_a_missing_package_json",
 ]
 
 ESC = b"\x1b["

@@ -7,6 +7,7 @@
 #include "commands/add/component_name.h"
 #include "commands/add/component_table.h"
 #include "commands/add/registry.h"
+#include "commands/add/undeclared_packages.h"
 #include "commands/config_warning.h"
 #include "commands/helper_file.h"
 #include "commands/helper_import.h"
@@ -121,10 +122,13 @@ Status handle(std::string component, bool overwrite) {
     written.push_back(*imported);
   }
 
-  if (std::vector<std::string> packages = packages_for_all(written); !packages.empty()) {
-    return install_dependencies(find_package_manager("."), packages);
-  }
-  return {};
+  const std::vector<std::string> packages = packages_for_all(written);
+  Status installed;
+  if (!packages.empty()) installed = install_dependencies(find_package_manager("."), packages);
+  std::vector<std::string> files;
+  for (const std::string& name : written) files.push_back(target_path(config.components_dir, name));
+  name_undeclared_packages(files, paths, packages);
+  return installed;
 }
 
 }  // namespace quarn::add

@@ -1,62 +1,73 @@
+// Whether an existing helper module offers `cn` to the components, read from its code.
 #include "commands/init/helper_exports.h"
 
-#include <cctype>
+#include <vector>
+
+#include "commands/script_scan.h"
 
 namespace quarn::init {
 namespace {
 
-bool is_name_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$';
+using Tokens = std::vector<ScriptToken>;
+
+bool is(const Tokens& tokens, std::size_t at, TokenKind kind, std::string_view text) {
+  return at < tokens.size() && tokens[at].kind == kind && tokens[at].text == text;
 }
 
-// The name starting at `at` after any white space; `at` moves past it.
-std::string_view next_name(std::string_view text, std::size_t& at) {
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) ++at;
-  const std::size_t start = at;
-  while (at < text.size() && is_name_char(text[at])) ++at;
-  return text.substr(start, at - start);
+bool is_name(const Tokens& tokens, std::size_t at, std::string_view text) {
+  return is(tokens, at, TokenKind::kName, text);
 }
 
-// The names an export list `{ a, b as c }` exports, starting past its brace: true when one of
-// them is cn.
-bool list_exports_cn(std::string_view list) {
-  for (std::size_t start = 0; start <= list.size();) {
-    std::size_t end = list.find(',', start);
-    if (end == std::string_view::npos) end = list.size();
-    std::string_view name;
-    std::size_t at = start;
-    // The last name of "b as c" is the one exported.
-    for (std::string_view word = next_name(list.substr(0, end), at); !word.empty();
-         word = next_name(list.substr(0, end), at)) {
-      name = word;
+bool is_punctuator(const Tokens& tokens, std::size_t at, std::string_view text) {
+  return is(tokens, at, TokenKind::kPunctuator, text);
+}
+
+// From the token past the "{" of an export list `{ a, b as c, d as "e" }`: true when one of its
+// entries exports cn, the last name of an entry being the one exported. A list left open
+// exports nothing.
+bool list_exports_cn(const Tokens& tokens, std::size_t at) {
+  std::string_view exported;
+  for (; at < tokens.size(); ++at) {
+    const ScriptToken& token = tokens[at];
+    if (token.kind == TokenKind::kName || token.kind == TokenKind::kString) {
+      exported = token.text;
+    } else if (is_punctuator(tokens, at, ",") || is_punctuator(tokens, at, "}")) {
+      if (exported == "cn") return true;
+      if (token.text == "}") return false;
+      exported = {};
+    } else {
+      return false;
     }
-    if (name == "cn") return true;
-    start = end + 1;
   }
   return false;
+}
+
+// The export at `at` (past its keyword) offers cn, or may: `export * from` passes on whatever
+// the other module exports, which is not read here.
+bool export_offers_cn(const Tokens& tokens, std::size_t at) {
+  if (is_punctuator(tokens, at, "{")) return list_exports_cn(tokens, at + 1);
+  if (is_punctuator(tokens, at, "*")) {
+    if (is_name(tokens, at + 1, "from")) return true;
+    return is_name(tokens, at + 1, "as") && at + 2 < tokens.size() && tokens[at + 2].text == "cn";
+  }
+  if (is_name(tokens, at, "async")) ++at;
+  if (is_name(tokens, at, "function")) {
+    if (is_punctuator(tokens, at + 1, "*")) ++at;  // a generator
+  } else if (!is_name(tokens, at, "const") && !is_name(tokens, at, "let") &&
+             !is_name(tokens, at, "var")) {
+    return false;
+  }
+  return is_name(tokens, at + 1, "cn");
 }
 
 }  // namespace
 
 bool exports_cn(std::string_view source) {
-  for (std::size_t found = source.find("export"); found != std::string_view::npos;
-       found = source.find("export", found + 1)) {
-    if (found > 0 && is_name_char(source[found - 1])) continue;
-    std::size_t at = found + 6;
-    if (at < source.size() && is_name_char(source[at])) continue;  // "exports", "exported"
-    while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at])) != 0) ++at;
-    if (at < source.size() && source[at] == '{') {
-      const std::size_t close = source.find('}', at);
-      if (close == std::string_view::npos) return false;
-      if (list_exports_cn(source.substr(at + 1, close - at - 1))) return true;
-      continue;
-    }
-    std::string_view keyword = next_name(source, at);
-    if (keyword == "async") keyword = next_name(source, at);
-    if (keyword != "function" && keyword != "const" && keyword != "let" && keyword != "var") {
-      continue;
-    }
-    if (next_name(source, at) == "cn") return true;
+  const Tokens tokens = scan_script(source);
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    if (!is_name(tokens, at, "export")) continue;
+    if (at > 0 && is_punctuator(tokens, at - 1, ".")) continue;  // a property: `module.export`
+    if (export_offers_cn(tokens, at + 1)) return true;
   }
   return false;
 }
