@@ -50,7 +50,9 @@ async function exposedNodes(page) {
   }
 }
 
-const textCount = (nodes, text) => nodes.filter((n) => n.role === "StaticText" && n.name === text).length;
+// Text as the tree holds it: Chromium names text nodes after their rendered (transformed) case.
+const textCount = (nodes, text) =>
+  nodes.filter((n) => n.role === "StaticText" && n.name.toLowerCase() === text.toLowerCase()).length;
 
 // Button names a person can hear, the spinners' status, each marquee item read once and the
 // FlipCards' turned-away faces out of the tree.
@@ -103,9 +105,13 @@ function focusedProblem() {
 // Tab from the top of the page through every focusable element once.
 export async function checkTabWalk(page, check) {
   await page.evaluate(`window.quarnFocusedProblem = ${focusedProblem.toString()}`);
+  // Tab goes on from the last focused or clicked element: start from a stop before all others.
   await page.evaluate(() => {
-    document.activeElement?.blur();
-    window.scrollTo(0, 0);
+    const start = document.createElement("div");
+    start.id = "tab-walk-start";
+    start.tabIndex = -1;
+    document.body.prepend(start);
+    start.focus();
   });
   const walked = [];
   for (let step = 0; step < 200; step += 1) {
@@ -121,7 +127,10 @@ export async function checkTabWalk(page, check) {
     if (!stop) break;
     walked.push(stop);
   }
-  await page.evaluate(() => document.querySelectorAll("[data-tab-walk]").forEach((el) => delete el.dataset.tabWalk));
+  await page.evaluate(() => {
+    document.querySelectorAll("[data-tab-walk]").forEach((el) => delete el.dataset.tabWalk);
+    document.getElementById("tab-walk-start").remove();
+  });
   console.log(`Tab walk: ${walked.length} stops: ${walked.map((s) => s.what).join(", ")}`);
   check(walked.length >= 20, `Tab walk stopped after ${walked.length} elements`);
   for (const stop of walked.filter((s) => s.problem)) {
@@ -132,25 +141,28 @@ export async function checkTabWalk(page, check) {
 // The turn button and the return button hand focus to each other: Enter, Enter turns the card
 // over and back without the mouse.
 export async function checkFlipCardKeyboard(page, check, flipcard, waitForRotation) {
-  const focusedLabel = () =>
+  const [turnButton, returnButton] = [flipcard.locator("button").first(), flipcard.locator("button").last()];
+  const focused = () =>
     page.evaluate(() => {
       const el = document.activeElement;
-      return `${el.tagName.toLowerCase()} ${el.getAttribute("aria-label") || el.textContent.trim()}`;
+      return `<${el.tagName.toLowerCase()}> "${el.getAttribute("aria-label") || el.textContent.trim()}"`;
     });
-  await flipcard.getByRole("button", { name: "Show code" }).focus({ timeout: 5000 });
+  const hasFocus = (button) => button.evaluate((el) => el === document.activeElement);
+  await turnButton.focus({ timeout: 5000 });
   await page.keyboard.press("Enter");
   check(Math.abs((await waitForRotation(-1)) + 1) < 0.01, "FlipCard: Enter on its turn button did not turn it");
-  let focused = await focusedLabel();
-  check(focused === "button Back", `FlipCard turned by Enter: focus on "${focused}", want its "Back" button`);
+  check(await hasFocus(returnButton), `FlipCard turned by Enter: focus on ${await focused()}, want the back face's button`);
   await page.keyboard.press("Enter");
   check(Math.abs((await waitForRotation(1)) - 1) < 0.01, "FlipCard: a second Enter did not turn it back");
-  focused = await focusedLabel();
-  check(focused === "button Show code", `FlipCard turned back: focus on "${focused}", want "Show code"`);
+  check(await hasFocus(turnButton), `FlipCard turned back by Enter: focus on ${await focused()}, want the turn button`);
+  const names = [await turnButton.getAttribute("aria-label"), await returnButton.getAttribute("aria-label")];
+  check(names[0] === "Show code" && names[1] === "Back", `FlipCard button names ${JSON.stringify(names)}`);
 }
 
 // A strip of links pauses while one of them has keyboard focus, even without pauseOnHover.
 export async function checkMarqueeFocus(page, check, poll) {
   const strip = page.getByTestId("marquee-links");
+  await strip.scrollIntoViewIfNeeded();
   const state = () => strip.locator(".animate-marquee").evaluate((el) => getComputedStyle(el).animationPlayState);
   check((await state()) === "running", "Marquee with links does not run");
   const box = await strip.boundingBox();
@@ -186,7 +198,7 @@ export async function checkReducedMotion(page, check, poll) {
 
   const card = page.getByTestId("flipcard-plain");
   const layer = card.locator(":scope > div > div");
-  await card.getByRole("button", { name: "Flip card" }).click({ timeout: 5000 });
+  await card.locator("button").first().click({ timeout: 5000 });
   const turn = await layer.evaluate(
     (el) =>
       new Promise((resolve) =>
@@ -200,6 +212,6 @@ export async function checkReducedMotion(page, check, poll) {
   );
   check(turn.transitions === 0 && Math.abs(turn.m11 + 1) < 0.01,
     `reduced motion: FlipCard turns in an animation (${turn.transitions} running, m11 ${turn.m11})`);
-  await card.getByRole("button", { name: "Back" }).click({ timeout: 5000 });
+  await card.locator("button").last().click({ timeout: 5000 });
   await page.emulateMedia({ reducedMotion: "no-preference" });
 }

@@ -306,7 +306,8 @@ try {
   await group("FlipCard by mouse", async () => {
     // The glyphs stay what a sighted user sees; the names are what a screen reader says.
     const turn = flipcard.getByRole("button", { name: "Show code" });
-    check((await turn.textContent()) === "</>", `FlipCard turn button shows "${await turn.textContent()}"`);
+    const glyph = await turn.textContent({ timeout: 5000 });
+    check(glyph === "</>", `FlipCard turn button shows "${glyph}", want "</>"`);
     await turn.click({ timeout: 5000 });
     check(Math.abs((await waitForRotation(-1)) + 1) < 0.01, "FlipCard did not turn over");
     check(await flipcard.locator("code").isVisible(), "FlipCard back does not show the code");
@@ -338,6 +339,7 @@ try {
     `Marquee animation ${JSON.stringify(marquee)}, want marquee over 10s, running`);
   // The track keeps moving, so point at the strip's left quarter, which the track covers
   // at every point of its cycle.
+  await page.getByTestId("marquee").scrollIntoViewIfNeeded();
   const strip = await page.getByTestId("marquee").boundingBox();
   await page.mouse.move(strip.x + strip.width / 4, strip.y + strip.height / 2);
   marquee = await poll(animation, (value) => value.state === "paused");
