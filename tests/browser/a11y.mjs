@@ -71,6 +71,11 @@ export async function checkAccessibilityTree(page, check) {
     `spinners (${spinners} on the page) as status: ${JSON.stringify(statuses)}, want three "Loading" and one "Saving"`,
   );
 
+  // The caller's attributes reach the status element itself.
+  const saving = page.getByTestId("spinner-saving");
+  const savingRole = `${await saving.getAttribute("role", { timeout: 5000 })} ${await saving.getAttribute("aria-label")}`;
+  check(savingRole === "status Saving", `Spinner given data-testid and label: role and name "${savingRole}"`);
+
   const marqueeText = await page.getByTestId("marquee").textContent();
   const copies = marqueeText.split("Flat fills").length - 1;
   check(copies === 2, `Marquee renders "Flat fills" ${copies} times, want 2 (the copy keeps the loop seamless)`);
