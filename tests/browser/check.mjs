@@ -1,12 +1,17 @@
 // Drives the test page in headless Chromium and checks the components' look and behaviour
-// from computed styles. Usage: node check.mjs <base-url> <artifacts-dir>
-// playwright-core must resolve from a node_modules beside or above this file.
+// from computed styles, and their accessibility (a11y.mjs beside it).
+// Usage: node check.mjs <base-url> <artifacts-dir>
+// playwright-core and axe-core must resolve from a node_modules beside or above this file.
 // Styles are polled until they hold or a deadline passes, never read after a fixed wait:
 // the components animate their colours, borders and shadows with CSS transitions.
 import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
+import {
+  checkAccessibilityTree, checkAxe, checkFlipCardKeyboard, checkMarqueeFocus, checkReducedMotion,
+  checkTabWalk,
+} from "./a11y.mjs";
 
 const [baseUrl, artifactsDir] = process.argv.slice(2);
 if (!baseUrl || !artifactsDir) {
@@ -23,6 +28,14 @@ function check(condition, message) {
   } else {
     failures.push(message);
     console.error(`FAIL: ${message}`);
+  }
+}
+// Runs one group of checks; an exception fails the group and lets the next one run.
+async function group(name, body) {
+  try {
+    await body();
+  } catch (err) {
+    check(false, `${name}: ${err && err.message ? err.message.split("\n")[0] : err}`);
   }
 }
 
@@ -206,6 +219,7 @@ try {
   }
 
   await page.screenshot({ path: path.join(artifactsDir, "light.png"), fullPage: true, animations: "disabled" });
+  await group("axe (light)", () => checkAxe(page, check, "light"));
 
   // Theme toggle: one press gives dark, the next one light again.
   const toggle = page.getByRole("button", { name: "Toggle theme" });
@@ -246,6 +260,7 @@ try {
   await page.mouse.move(0, 0);
   // Transitions finished and infinite animations at their start: the same picture each run.
   await page.screenshot({ path: path.join(artifactsDir, "dark.png"), fullPage: true, animations: "disabled" });
+  await group("axe (dark)", () => checkAxe(page, check, "dark"));
 
   await toggle.click();
   await page.waitForFunction(() => !document.documentElement.classList.contains("dark"), null, { timeout: 5000 })
@@ -288,11 +303,18 @@ try {
   const rotation = () => turningLayer.evaluate((el) => new DOMMatrix(getComputedStyle(el).transform).m11);
   const waitForRotation = (m11) => poll(rotation, (value) => Math.abs(value - m11) <= 0.01);
   check(Math.abs((await rotation()) - 1) < 0.01, "FlipCard does not start on its front");
-  await flipcard.getByRole("button", { name: "</>" }).click();
-  check(Math.abs((await waitForRotation(-1)) + 1) < 0.01, "FlipCard did not turn over");
-  check(await flipcard.locator("code").isVisible(), "FlipCard back does not show the code");
-  await flipcard.getByRole("button", { name: "✕" }).click();
-  check(Math.abs((await waitForRotation(1)) - 1) < 0.01, "FlipCard did not turn back");
+  await group("FlipCard by mouse", async () => {
+    // The glyphs stay what a sighted user sees; the names are what a screen reader says.
+    const turn = flipcard.getByRole("button", { name: "Show code" });
+    const glyph = await turn.textContent({ timeout: 5000 });
+    check(glyph === "</>", `FlipCard turn button shows "${glyph}", want "</>"`);
+    await turn.click({ timeout: 5000 });
+    check(Math.abs((await waitForRotation(-1)) + 1) < 0.01, "FlipCard did not turn over");
+    check(await flipcard.locator("code").isVisible(), "FlipCard back does not show the code");
+    await flipcard.getByRole("button", { name: "Back" }).click({ timeout: 5000 });
+    check(Math.abs((await waitForRotation(1)) - 1) < 0.01, "FlipCard did not turn back");
+  });
+  await group("FlipCard by keyboard", () => checkFlipCardKeyboard(page, check, flipcard, waitForRotation));
 
   // Tabs: the second trigger switches the panel.
   const tabsList = page.getByTestId("tabs-list");
@@ -317,11 +339,24 @@ try {
     `Marquee animation ${JSON.stringify(marquee)}, want marquee over 10s, running`);
   // The track keeps moving, so point at the strip's left quarter, which the track covers
   // at every point of its cycle.
+  await page.getByTestId("marquee").scrollIntoViewIfNeeded();
   const strip = await page.getByTestId("marquee").boundingBox();
   await page.mouse.move(strip.x + strip.width / 4, strip.y + strip.height / 2);
   marquee = await poll(animation, (value) => value.state === "paused");
   check(marquee.state === "paused", `hovered Marquee is ${marquee.state}, want paused`);
   await page.mouse.move(0, 0);
+
+  // Refs on Card, Input and Button reach their elements; the button's handler focuses the input.
+  const refs = await body.evaluate((el) => el.dataset.refs);
+  check(refs === "DIV,BUTTON,INPUT", `refs reach ${refs}, want DIV,BUTTON,INPUT`);
+  await page.getByRole("button", { name: "Focus the field" }).click();
+  const focusedField = await page.evaluate(() => document.activeElement?.dataset.testid);
+  check(focusedField === "ref-input", `the ref's focus() put focus on ${focusedField}, want ref-input`);
+
+  await group("accessibility tree", () => checkAccessibilityTree(page, check));
+  await group("Tab walk", () => checkTabWalk(page, check));
+  await group("Marquee focus", () => checkMarqueeFocus(page, check, poll));
+  await group("reduced motion", () => checkReducedMotion(page, check, poll));
 
   check(consoleErrors.length === 0, `console errors: ${consoleErrors.join(" | ")}`);
   if (blocked.length > 0) console.log(`blocked requests off loopback: ${blocked.join(", ")}`);

@@ -2,7 +2,7 @@
 import React from "react";
 import { cn } from "@/lib/utils";
 
-type BadgeProps = React.HTMLAttributes<HTMLSpanElement> & {
+type BadgeProps = React.ComponentProps<"span"> & {
   variant?: "default" | "success" | "error" | "purple" | "cyan" | "green" | "yellow";
 };
 

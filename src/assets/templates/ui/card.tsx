@@ -2,7 +2,7 @@
 import React from "react";
 import { cn } from "@/lib/utils";
 
-type CardProps = React.HTMLAttributes<HTMLDivElement> & {
+type CardProps = React.ComponentProps<"div"> & {
   header?: React.ReactNode;
   variant?: "default" | "purple" | "cyan" | "green" | "yellow";
 };

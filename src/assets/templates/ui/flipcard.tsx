@@ -1,6 +1,6 @@
 'use client';
 
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { cn } from '@/lib/utils';
 
 interface FlipCardProps {
@@ -19,13 +19,25 @@ export const FlipCard = ({
   naked = false,
 }: FlipCardProps) => {
   const [flipped, setFlipped] = useState(false);
+  // A turn by one of the buttons hands focus to the other face's button, so that focus never
+  // stays on the face turned away (which is inert) and Enter, Enter turns the card back.
+  const turnedByButton = useRef(false);
+  const turnButton = useRef<HTMLButtonElement>(null);
+  const returnButton = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    if (!turnedByButton.current) return;
+    turnedByButton.current = false;
+    (flipped ? returnButton : turnButton).current?.focus();
+  }, [flipped]);
 
   return (
     <div className={cn('relative w-full h-full [perspective:1000px]', className)}>
       <div
         className={cn(
           'relative w-full h-full transition-transform duration-700 [transform-style:preserve-3d]',
-          flipped ? '[transform:rotateY(180deg)]' : ''
+          flipped ? '[transform:rotateY(180deg)]' : '',
+          'motion-reduce:transition-none'
         )}
       >
         <div
@@ -34,11 +46,15 @@ export const FlipCard = ({
             !naked && 'bg-white dark:bg-zinc-100 quarn-border p-4 shadow-quarn',
             flipped ? 'pointer-events-none' : 'pointer-events-auto'
           )}
+          inert={flipped}
         >
           {children}
           <button
+            ref={turnButton}
+            aria-label={code ? 'Show code' : 'Flip card'}
             onClick={(e) => {
               e.stopPropagation();
+              turnedByButton.current = true;
               setFlipped(true);
             }}
             className={cn(
@@ -46,7 +62,7 @@ export const FlipCard = ({
               naked ? '-top-10 right-0' : 'top-2 right-2'
             )}
           >
-            {code ? '</>' : '⟳'}
+            <span aria-hidden="true">{code ? '</>' : '⟳'}</span>
           </button>
         </div>
 
@@ -61,6 +77,7 @@ export const FlipCard = ({
                 : '',
             flipped ? 'pointer-events-auto z-20' : 'pointer-events-none'
           )}
+          inert={!flipped}
         >
           <div className="flex-1 overflow-auto flex flex-col justify-center items-center h-full w-full">
             {code ? (
@@ -72,8 +89,11 @@ export const FlipCard = ({
             )}
           </div>
           <button
+            ref={returnButton}
+            aria-label="Back"
             onClick={(e) => {
               e.stopPropagation();
+              turnedByButton.current = true;
               setFlipped(false);
             }}
             className={cn(
@@ -81,7 +101,7 @@ export const FlipCard = ({
               naked ? '-top-10 right-0' : 'top-2 right-2'
             )}
           >
-            ✕
+            <span aria-hidden="true">✕</span>
           </button>
         </div>
       </div>

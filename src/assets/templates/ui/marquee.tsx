@@ -30,7 +30,10 @@ export const Marquee: React.FC<MarqueeProps> = ({
         style={{ animationDuration: `${speed}s` }}
       >
         {children}
-        {children}
+        {/* The copy only closes the loop: screen readers and the keyboard skip it. */}
+        <div aria-hidden="true" inert className="contents">
+          {children}
+        </div>
       </div>
       <style>{`
         @keyframes marquee {
@@ -41,6 +44,14 @@ export const Marquee: React.FC<MarqueeProps> = ({
           animation-name: marquee;
           animation-timing-function: linear;
           animation-iteration-count: infinite;
+        }
+        .animate-marquee:focus-within {
+          animation-play-state: paused;
+        }
+        @media (prefers-reduced-motion: reduce) {
+          .animate-marquee {
+            animation: none;
+          }
         }
       `}</style>
     </div>
