@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes quarn-<version>-win32-x64.zip in OUT from a Windows build: quarn.exe (stripped), the
-# man page rendered as plain text (quarn.txt), the licence (LICENSE) and the notices of the
-# third-party code in quarn.exe (THIRD-PARTY-NOTICES), the text files with CRLF line ends for
-# Notepad's older versions.
+# man page rendered as plain text (quarn.txt), the README that quarn's messages point to (the
+# npm package's, README.txt), the licence (LICENSE) and the notices of the third-party code in
+# quarn.exe (THIRD-PARTY-NOTICES), the text files with CRLF line ends for Notepad's older
+# versions.
 # Usage: scripts/windows-zip.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,6 +23,7 @@ MANWIDTH=80 man -l "$build/generated/doc/quarn.1" 2>/dev/null | col -bx | sed 's
 for text in LICENSE THIRD-PARTY-NOTICES; do
   sed 's/\r*$/\r/' "$root/$text" >"$stage/$text"
 done
+sed 's/\r*$/\r/' "$root/npm/quarn/README.md" >"$stage/README.txt"
 rm -f "$out/$name.zip"
 (cd "$build/zip" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
 echo "$out/$name.zip"

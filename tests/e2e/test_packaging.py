@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from packaging_testing import (BUILD_DIR, ROOT, deb822_paragraphs,  # noqa: E402
                                debian_licence_text, notices, run)
 from quarn_testing import QUARN, clean_env, template, unavailable  # noqa: E402
+from user_docs_testing import missing_user_texts  # noqa: E402
 
 CPACK_CONFIG = os.path.join(BUILD_DIR, "CPackConfig.cmake")
 # Installed beside bin/quarn, relative to the prefix.
@@ -159,6 +160,20 @@ class PackagingTest(unittest.TestCase):
                     text = f.read()
                 # Every @PLACEHOLDER@ of the source was filled in at build time.
                 self.assertNotRegex(text, r"@[A-Z_]+@")
+
+    def test_installed_and_staged_readmes_hold_what_the_messages_point_to(self):
+        """The README `cmake --install` puts in share/doc/quarn and the one the npm staging
+        copies into the quarn package: the cn helper's lines and the design-token steps that
+        init's notices send the user to, quarn.json's fields, the company-network variables
+        and QUARN_DEBUG (the packages' own copies are checked in tests/packaging)."""
+        prefix = os.path.join(self.tmp, "prefix")
+        done = run(["cmake", "--install", BUILD_DIR, "--prefix", prefix])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        npm_page = os.path.join(ROOT, "npm", "quarn", "README.md")  # staged as it is
+        for path in (os.path.join(prefix, "share", "doc", "quarn", "README.md"), npm_page):
+            with self.subTest(document=os.path.relpath(path, self.tmp)):
+                with open(path, encoding="utf-8") as f:
+                    self.assertEqual(missing_user_texts(f.read()), [])
 
     def test_npm_staging_for_each_kind_of_platform(self):
         """The platform package holds only its executable under the name lib/platform.js

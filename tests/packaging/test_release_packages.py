@@ -4,6 +4,7 @@ still adds the built-in components; every package carries the one project versio
 MIT licence, and every package with an executable the notices of the third-party code in it
 (LICENSE and THIRD-PARTY-NOTICES, or the .deb's machine-readable copyright file)."""
 
+import gzip
 import io
 import json
 import os
@@ -22,6 +23,7 @@ from packaging_testing import (ROOT, deb822_paragraphs, debian_licence_text,  # 
                                notices, npm_tarball, npm_tarballs, package_file,
                                project_version, read_member, require_program, run)
 from quarn_testing import Registry, clean_env, template, write_config  # noqa: E402
+from user_docs_testing import missing_user_texts  # noqa: E402
 
 DEB = "quarn_{version}-1_amd64.deb"
 TARBALL = "quarn-{version}-Linux.tar.gz"
@@ -120,6 +122,24 @@ class ReleasePackagesTest(unittest.TestCase):
             with self.subTest(man_page=where):
                 self.assertIn(b"\n.SH COPYRIGHT\nCopyright (c) 2026 the quarn authors.\n"
                               b"quarn is free software under the MIT License", page)
+
+    def test_every_package_document_holds_what_the_messages_point_to(self):
+        """The README each package ships (the npm page, the .tar.gz's and the .deb's full
+        README, gzipped or not) holds the cn helper's lines and the design-token steps that
+        init's notices send the user to, and quarn.json's fields, the company-network
+        variables and QUARN_DEBUG."""
+        documents = {"npm": read_member(npm_tarball("quarn"), "package/README.md"),
+                     "tar.gz": read_member(package_file(TARBALL),
+                                           "quarn-%s-Linux/share/doc/quarn/README.md"
+                                           % self.version)}
+        deb = self.deb_files()
+        if "usr/share/doc/quarn/README.md.gz" in deb:
+            documents["deb"] = gzip.decompress(deb["usr/share/doc/quarn/README.md.gz"])
+        else:
+            documents["deb"] = deb["usr/share/doc/quarn/README.md"]
+        for package, document in documents.items():
+            with self.subTest(package=package):
+                self.assertEqual(missing_user_texts(document.decode("utf-8")), [])
 
     def test_deb_copyright_file_is_machine_readable(self):
         """/usr/share/doc/quarn/copyright in Debian's copyright format 1.0: the header names

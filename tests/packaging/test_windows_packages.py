@@ -1,6 +1,6 @@
 """What scripts/package.sh ships for Windows x64: the @quarn/win32-x64 npm tarball, listed by
-the quarn package, and the .zip of quarn.exe, its man page as text, the licence and the
-third-party notices; the executable imports only system DLLs and runs under wine."""
+the quarn package, and the .zip of quarn.exe, its man page as text, the README, the licence
+and the third-party notices; the executable imports only system DLLs and runs under wine."""
 
 import glob
 import json
@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 import check_imports  # noqa: E402
 from quarn_testing import unavailable  # noqa: E402
+from user_docs_testing import missing_user_texts  # noqa: E402
 
 PACKAGES = os.path.join(ROOT, "build", "packages")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
@@ -62,7 +63,7 @@ class WindowsPackagesTest(unittest.TestCase):
         quarn = tar_json(only("quarn-[0-9]*.tgz"), "package/package.json")
         self.assertEqual(quarn["optionalDependencies"].get("@quarn/win32-x64"), manifest["version"])
 
-    def test_zip_holds_the_executable_the_text_man_page_the_licence_and_notices(self):
+    def test_zip_holds_the_executable_the_text_man_page_the_readme_licence_and_notices(self):
         archive = only("quarn-*-win32-x64.zip")
         top = os.path.basename(archive)[:-len(".zip")]
         with zipfile.ZipFile(archive) as z:
@@ -70,7 +71,8 @@ class WindowsPackagesTest(unittest.TestCase):
             z.extractall(self.work.name)
         files = [n for n in names if not n.endswith("/")]
         self.assertEqual(files, ["%s/%s" % (top, n) for n in
-                                 ["LICENSE", "THIRD-PARTY-NOTICES", "quarn.exe", "quarn.txt"]])
+                                 ["LICENSE", "README.txt", "THIRD-PARTY-NOTICES", "quarn.exe",
+                                  "quarn.txt"]])
         with open(os.path.join(self.work.name, top, "quarn.txt"), "rb") as f:
             text = f.read()
         self.assertIn(b"quarn add", text)
@@ -79,6 +81,13 @@ class WindowsPackagesTest(unittest.TestCase):
         # Text for Notepad: CRLF on every line.
         self.assertTrue(text.endswith(b"\r\n"))
         self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
+        # The README the messages point to: the npm package's page, as text for Notepad, with
+        # what the messages send the user there for.
+        with open(os.path.join(self.work.name, top, "README.txt"), "rb") as f:
+            readme = f.read()
+        with open(os.path.join(ROOT, "npm", "quarn", "README.md"), "rb") as f:
+            self.assertEqual(readme, f.read().replace(b"\n", b"\r\n"))
+        self.assertEqual(missing_user_texts(readme.decode("utf-8")), [])
         # The repository's texts, with CRLF line ends.
         for name in ("LICENSE", "THIRD-PARTY-NOTICES"):
             with self.subTest(text=name):
