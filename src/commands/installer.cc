@@ -21,6 +21,10 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
 
 }  // namespace
 
+void print_install_advice(const std::vector<std::string>& argv) {
+  print_line("  " + join(argv, " "));
+}
+
 Status install_dependencies(PackageManager manager, const std::vector<std::string>& packages) {
   print_line(paint(colored("📦 Installing dependencies:", Color::kBrightBlue)) + " " +
              join(packages, ", ") + "...");
@@ -42,9 +46,7 @@ Status install_dependencies(PackageManager manager, const std::vector<std::strin
   if (*succeeded) return {};
   print_line(paint(colored("⚠ Failed to install some dependencies. Please install them manually.",
                            Color::kYellow)));
-  // The command that failed, to copy as it stands: the names come from quarn's own table and
-  // hold nothing a shell would read otherwise, so no quoting.
-  print_line("  " + join(argv, " "));
+  print_install_advice(argv);
   return {};
 }
 

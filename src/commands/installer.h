@@ -16,4 +16,10 @@ namespace quarn {
 // by two spaces and uncoloured, for the user to run again ("  pnpm add next-themes").
 Status install_dependencies(PackageManager manager, const std::vector<std::string>& packages);
 
+// Prints the command line `argv` as the user would type it to install the packages by hand:
+// indented by two spaces, uncoloured, its words joined by single spaces ("  pnpm add a b").
+// The names come from quarn's own tables and hold nothing a shell would read otherwise, so
+// nothing is quoted.
+void print_install_advice(const std::vector<std::string>& argv);
+
 }  // namespace quarn
