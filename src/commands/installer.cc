@@ -19,6 +19,10 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
   return joined;
 }
 
+void print_warning(const std::string& warning) {
+  print_line(paint(colored(warning, Color::kYellow)));
+}
+
 }  // namespace
 
 void print_install_advice(const std::vector<std::string>& argv) {
@@ -37,16 +41,19 @@ Status install_dependencies(PackageManager manager, const std::vector<std::strin
   std::vector<std::string> argv = {program, subcommand};
   argv.insert(argv.end(), packages.begin(), packages.end());
 
-  Result<bool> succeeded = run_program(argv);
-  // "Failed to run npm install", "Failed to run pnpm add", ...: the command that did not start.
-  if (!succeeded) {
-    return fail(
-        std::move(succeeded.error()).context("Failed to run " + program + " " + subcommand));
+  Result<ProgramEnd> ended = run_program(argv);
+  if (!ended) {
+    // Most often the manager is not installed: name it, and what to run once it is.
+    print_warning("⚠ Could not start " + program + ". Please install the dependencies manually.");
+    print_install_advice(argv);
+    // "Failed to run npm install", "Failed to run pnpm add", ...: the command that did not start.
+    return fail(std::move(ended.error()).context("Failed to run " + program + " " + subcommand));
   }
-  if (*succeeded) return {};
-  print_line(paint(colored("⚠ Failed to install some dependencies. Please install them manually.",
-                           Color::kYellow)));
+  if (*ended == ProgramEnd::kSucceeded) return {};
+  print_warning("⚠ Failed to install some dependencies. Please install them manually.");
   print_install_advice(argv);
+  // Ctrl-C stopped the manager: quarn ends as interrupted too, after the manager's last words.
+  if (*ended == ProgramEnd::kInterrupted) return fail(Error::interruption());
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cwctype>
 #include <optional>
 #include <string>
@@ -108,9 +109,40 @@ class InheritedStreams {
   HANDLE handles_[3] = {};
 };
 
+std::atomic<bool> interrupt_arrived{false};
+
+BOOL WINAPI record_interrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  interrupt_arrived = true;
+  return TRUE;  // handled: quarn lives on to wait for the child
+}
+
+// For the life of the object: the console sends Ctrl-C and Ctrl-Break to every process
+// attached to it, the child and quarn alike. quarn leaves them to the child and goes on
+// waiting, noting them to end as interrupted afterwards. A handler routine, not
+// SetConsoleCtrlHandler(nullptr, TRUE): that flag would be inherited, and the child would
+// ignore Ctrl-C too. Closing the console or logging off still ends quarn.
+class InterruptsLeftToTheChild {
+ public:
+  InterruptsLeftToTheChild() {
+    interrupt_arrived = false;
+    installed_ = ::SetConsoleCtrlHandler(record_interrupt, TRUE) != 0;
+  }
+  ~InterruptsLeftToTheChild() {
+    if (installed_) ::SetConsoleCtrlHandler(record_interrupt, FALSE);
+  }
+  InterruptsLeftToTheChild(const InterruptsLeftToTheChild&) = delete;
+  InterruptsLeftToTheChild& operator=(const InterruptsLeftToTheChild&) = delete;
+
+  bool arrived() const { return interrupt_arrived; }
+
+ private:
+  bool installed_ = false;
+};
+
 }  // namespace
 
-Result<bool> run_program(const std::vector<std::string>& arguments) {
+Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return fail(Error::from_os(ERROR_FILE_NOT_FOUND));
   std::vector<std::wstring> argv;
   for (const auto& argument : arguments) argv.push_back(to_wide(argument));
@@ -134,18 +166,22 @@ Result<bool> run_program(const std::vector<std::string>& arguments) {
   startup.cb = sizeof startup;
   streams.fill(startup);
   PROCESS_INFORMATION process = {};
+  // From before the start, so that no interrupt in between ends quarn and leaves the child.
+  InterruptsLeftToTheChild interrupts;
   if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
                         CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process)) {
     return fail(Error::last_os_error());
   }
   ::CloseHandle(process.hThread);
   DWORD exit_code = 1;
-  Result<bool> outcome = true;
+  Result<ProgramEnd> outcome = ProgramEnd::kFailed;
   if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
       !::GetExitCodeProcess(process.hProcess, &exit_code)) {
     outcome = fail(Error::last_os_error());
   } else {
-    outcome = exit_code == 0;
+    outcome = program_end({.exited_with_zero = exit_code == 0,
+                           .ended_by_interrupt = exit_code == STATUS_CONTROL_C_EXIT,
+                           .interrupt_arrived = interrupts.arrived()});
   }
   ::CloseHandle(process.hProcess);
   return outcome;
