@@ -153,9 +153,20 @@ Status write_style_sheet(const std::string& target) {
   return {};
 }
 
+// Run below a project's root, init would set up a folder of its own inside the project: say
+// where the project is.
+void report_project_above() {
+  if (std::optional<std::string> above = project_above(".")) {
+    print_line(paint(colored("ℹ No package.json here: " + display_path(*above) +
+                                 " has one. Run quarn there to set up that project.",
+                             Color::kYellow)));
+  }
+}
+
 }  // namespace
 
 Status handle() {
+  report_project_above();
   QuarnConfig config = load_config_or_warn();
   print_line(paint(colored("🚀 Initializing Quarn...", Color::kBrightCyan)));
   // Decided before anything is written: a helper configured under app/ must not turn a
