@@ -117,28 +117,17 @@ BOOL WINAPI record_interrupt(DWORD event) {
   return TRUE;  // handled: quarn lives on to wait for the child
 }
 
-// For the life of the object: the console sends Ctrl-C and Ctrl-Break to every process
-// attached to it, the child and quarn alike. quarn leaves them to the child and goes on
-// waiting, noting them to end as interrupted afterwards. A handler routine, not
-// SetConsoleCtrlHandler(nullptr, TRUE): that flag would be inherited, and the child would
-// ignore Ctrl-C too. Closing the console or logging off still ends quarn.
-class InterruptsLeftToTheChild {
- public:
-  InterruptsLeftToTheChild() {
-    interrupt_arrived = false;
-    installed_ = ::SetConsoleCtrlHandler(record_interrupt, TRUE) != 0;
-  }
-  ~InterruptsLeftToTheChild() {
-    if (installed_) ::SetConsoleCtrlHandler(record_interrupt, FALSE);
-  }
-  InterruptsLeftToTheChild(const InterruptsLeftToTheChild&) = delete;
-  InterruptsLeftToTheChild& operator=(const InterruptsLeftToTheChild&) = delete;
-
-  bool arrived() const { return interrupt_arrived; }
-
- private:
-  bool installed_ = false;
-};
+// The console sends Ctrl-C and Ctrl-Break to every process attached to it, the child and
+// quarn alike. From the first child's start on, quarn leaves them to the child and goes on
+// waiting, noting them to end as interrupted afterwards. The event reaches each process on a
+// thread of its own, in no set order, so quarn's may come after the child has ended: the
+// handler stays for the rest of quarn's run, which by then only reports how the child ended.
+// A handler routine, not SetConsoleCtrlHandler(nullptr, TRUE): that flag would be inherited,
+// and the child would ignore Ctrl-C too. Closing the console or logging off still ends quarn.
+void leave_interrupts_to_the_child() {
+  static const bool installed = ::SetConsoleCtrlHandler(record_interrupt, TRUE) != 0;
+  (void)installed;
+}
 
 }  // namespace
 
@@ -167,7 +156,8 @@ Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
   streams.fill(startup);
   PROCESS_INFORMATION process = {};
   // From before the start, so that no interrupt in between ends quarn and leaves the child.
-  InterruptsLeftToTheChild interrupts;
+  leave_interrupts_to_the_child();
+  interrupt_arrived = false;
   if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
                         CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process)) {
     return fail(Error::last_os_error());
@@ -181,7 +171,7 @@ Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
   } else {
     outcome = program_end({.exited_with_zero = exit_code == 0,
                            .ended_by_interrupt = exit_code == STATUS_CONTROL_C_EXIT,
-                           .interrupt_arrived = interrupts.arrived()});
+                           .interrupt_arrived = interrupt_arrived});
   }
   ::CloseHandle(process.hProcess);
   return outcome;

@@ -204,6 +204,23 @@ TEST(RunProgram, AProgramThatIsNotOnThePathCannotStart) {
   EXPECT_FALSE(ran);
 }
 
+// Ctrl-C reaches every process of the console: the child acts on it, and the caller, here
+// the test in quarn's place, lives on, waits for the child's end and learns of the interrupt.
+TEST(RunProgram, ACtrlCIsLeftToTheChildAndNoted) {
+  TemporaryDirectory dir;
+  SearchPath path(dir.wide());
+  ASSERT_TRUE(::CopyFileW(to_wide(QUARN_CTRL_C_STAND_IN_EXE).c_str(),
+                          (dir.wide() + L"\\npm.exe").c_str(), FALSE));
+  // Whether it catches the event and exits with a status of its own, or dies of it.
+  for (const wchar_t* mode : {L"handle", L"die"}) {
+    ::SetEnvironmentVariableW(L"QUARN_TEST_CTRL_C", mode);
+    Result<ProgramEnd> ran = run_program({"npm", "install"});
+    ::SetEnvironmentVariableW(L"QUARN_TEST_CTRL_C", nullptr);
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(*ran, ProgramEnd::kInterrupted) << to_utf8(mode);
+  }
+}
+
 TEST(RunProgram, RunsAnExecutableAndReadsItsExitCode) {
   wchar_t system[MAX_PATH];
   UINT length = ::GetSystemDirectoryW(system, MAX_PATH);

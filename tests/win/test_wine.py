@@ -42,6 +42,9 @@ SHARED_CASES = [
     "test_add.AddTest.test_no_config_uses_defaults_and_creates_none",
     "test_add.AddTest.test_components_import_the_helper_from_where_quarn_json_puts_it",
     "test_parent_config.ParentConfigTest.test_each_command_names_the_nearest_folder_above_with_one",
+    "test_parent_config.ParentConfigTest"
+    ".test_init_below_a_project_without_quarn_json_names_the_project_first",
+    "test_parent_config.ParentConfigTest.test_project_notice_is_one_yellow_line_and_init_only",
     "test_output.ColourTest.test_add_lines_with_colour",
     "test_output.ColourTest.test_a_reset_inside_a_name_reopens_its_style",
 ]
@@ -94,8 +97,8 @@ class InitAndAddTest(WindowsProjectTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.stdout.decode(), (
-            "🚀 Initializing Quarn...\n✔ Created quarn.json\n✔ Created lib/utils.ts\n"
-            "✔ Created app/globals.css (Quarn Design Tokens)\n\n"
+            "🚀 Initializing Quarn...\n✔ Created quarn.json\n✔ Created lib\\utils.ts\n"
+            "✔ Created app\\globals.css (Quarn Design Tokens)\n\n"
             "✨ Quarn initialized successfully!\n"))
         self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
         self.assertEqual(self.read("app", "globals.css"), template("base/globals.css"))
@@ -128,6 +131,10 @@ class InitAndAddTest(WindowsProjectTestCase):
         os.remove(os.path.join(self.bin, "npm.cmd"))
         result = self.add("button", "--overwrite")
         self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode().splitlines()[-3:], [
+            "📦 Installing dependencies: @radix-ui/react-slot...",
+            "⚠ Could not start npm. Please install the dependencies manually.",
+            "  npm install @radix-ui/react-slot"])
         report = result.stderr.decode()
         self.assertTrue(report.startswith("Error: Failed to run npm install\n\nCaused by:\n    "),
                         report)
@@ -142,7 +149,7 @@ class InitAndAddTest(WindowsProjectTestCase):
         result = self.add("card")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.decode().splitlines()[-1],
-                         "✖ Error: components/quarn/card.tsx already exists. "
+                         "✖ Error: components\\quarn\\card.tsx already exists. "
                          "Use --overwrite to replace it.")
         self.assertEqual(self.read("components", "quarn", "card.tsx"), b"mine\n")
         self.assertEqual(self.add("card", "-o").returncode, 0)
@@ -186,6 +193,51 @@ class PathsTest(WindowsProjectTestCase):
         self.assertEqual(self.read("ui", "Zoë", "card.tsx"), template("ui/card.tsx").replace(
             b'"@/lib/utils"', '"../../src/lib/ütils"'.encode()))
         self.assertEqual(os.listdir(self.path("ui", "Zoë")), ["card.tsx"])
+
+
+class MessagePathsTest(WindowsProjectTestCase):
+    """Paths in messages with one separator, Windows' own, wherever the path came from; the
+    files' contents and the helper's import keep forward slashes."""
+
+    def test_paths_from_quarn_json_in_every_message(self):
+        write_config(self.dir, style_dir="src/lib/utils.ts", components_dir="src/ui",
+                     registry_url=None)
+        with open(self.path("package.json"), "w") as f:
+            f.write('{"name": "app", "dependencies": {"clsx": "^2.1.1"}}\n')
+        result = self.run_in(self.dir, "init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[2:4], [
+            "✔ Created src\\lib\\utils.ts",
+            "ℹ src\\lib\\utils.ts needs tailwind-merge: run npm install tailwind-merge"])
+        with open(self.path("src", "lib", "utils.ts"), "w") as f:
+            f.write("export const mine = 1\n")
+        with open(self.path("app", "globals.css"), "w") as f:
+            f.write("body {}\n")
+        result = self.run_in(self.dir, "init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[2:5], [
+            "ℹ src\\lib\\utils.ts already exists and was left untouched: add quarn's cn "
+            "helper to it (see the README).",
+            "ℹ src\\lib\\utils.ts needs tailwind-merge: run npm install tailwind-merge",
+            "ℹ app\\globals.css already exists and was left untouched: merge Quarn's design "
+            "tokens into it (see the README)."])
+
+        result = self.add("card")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(),
+                         "📥 Fetching card...\n✔ Added card to src\\ui\\card.tsx\n")
+        self.assertEqual(self.read("src", "ui", "card.tsx"), template("ui/card.tsx").replace(
+            b'"@/lib/utils"', b'"../lib/utils"'))
+        result = self.add("card")
+        self.assertEqual(result.stdout.decode().splitlines()[-1],
+                         "✖ Error: src\\ui\\card.tsx already exists. Use --overwrite to "
+                         "replace it.")
+
+        os.makedirs(self.path("src", "ui", "deeper"))
+        result = self.run_in(self.path("src", "ui", "deeper"), "add", "badge")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[0],
+                         "ℹ No quarn.json here: ..\\..\\.. has one. Run quarn there to use it.")
 
 
 class ColourVariablesTest(WindowsProjectTestCase):
