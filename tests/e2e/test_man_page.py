@@ -87,7 +87,7 @@ class ManPageTest(unittest.TestCase):
             ("ENVIRONMENT", ["CLICOLOR_FORCE", "NO_COLOR", "CLICOLOR",
                              "CURL_CA_BUNDLE, SSL_CERT_FILE", "SSL_CERT_DIR",
                              "NODE_EXTRA_CA_CERTS", "QUARN_REGISTRY_TOKEN", "NETRC"]),
-            ("EXIT STATUS", ["0", "1", "2", "101"]),
+            ("EXIT STATUS", ["0", "1", "2", "101", "130"]),
         ]
         for heading, expected in expected_tags:
             with self.subTest(section=heading):
