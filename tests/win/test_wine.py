@@ -240,6 +240,39 @@ class MessagePathsTest(WindowsProjectTestCase):
                          "ℹ No quarn.json here: ..\\..\\.. has one. Run quarn there to use it.")
 
 
+class InterruptTest(WindowsProjectTestCase):
+    """Ctrl-C while the manager runs, as a console control event: the stand-in npm.exe sends
+    it to every process of the console, quarn.exe included, which must live on, wait for the
+    stand-in's end, advise and end as interrupted. quarn.exe runs in a console of its own
+    (tests/win/new_console.cc): wine gives a program started without a terminal none."""
+
+    def test_ctrl_c_reaches_the_manager_and_quarn_ends_after_it_as_interrupted(self):
+        stand_in = os.environ.get("QUARN_CTRL_C_STAND_IN")
+        new_console = os.environ.get("QUARN_NEW_CONSOLE")
+        if not stand_in or not new_console:
+            raise unavailable("QUARN_CTRL_C_STAND_IN and QUARN_NEW_CONSOLE must name the "
+                              "test helpers' .exe files")
+        shutil.copy(stand_in, os.path.join(self.bin, "npm.exe"))
+        write_config(self.dir, registry_url=None)
+        # A manager that dies of the event is left out: wine's default handling ends it with
+        # status 0, not STATUS_CONTROL_C_EXIT (the unit tests read that status).
+        for mode, last in (("handle", ["npm-stand-in: cleaned up"]),):
+            with self.subTest(mode):
+                result = subprocess.run(
+                    [*RUNNER, new_console, windows_path(os.path.abspath(QUARN_COMMAND[-1])),
+                     "add", "theme-toggle", "--overwrite"],
+                    cwd=self.dir, env=self.env(QUARN_TEST_CTRL_C=mode),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    timeout=120)
+                self.assertEqual(result.stdout.decode().splitlines()[2:], [
+                    "📦 Installing dependencies: next-themes, lucide-react...",
+                    "npm-stand-in: started", *last, WARNING,
+                    "  npm install next-themes lucide-react"])
+                self.assertEqual(result.stderr, b"")
+                # STATUS_CONTROL_C_EXIT; wine hands on its low byte.
+                self.assertEqual(result.returncode, 0xC000013A & 0xFF)
+
+
 class ColourVariablesTest(WindowsProjectTestCase):
     def test_colour_variables_on_piped_output(self):
         write_config(self.dir, registry_url=None)
