@@ -18,10 +18,10 @@ enum class ProgramEnd {
 // and the other PATHEXT forms; .cmd and .bat files run through cmd.exe with their
 // arguments quoted for it), with the arguments `argv`, no shell of ours in between. The
 // child shares the standard streams, the working directory, the environment and the
-// terminal's interrupt: while it runs, Ctrl-C (and Ctrl-\ or Ctrl-Break) reaches the child
-// alone to act on, and the call waits for it to end whatever it does, so that nothing it
-// prints comes after the shell's prompt. How it ended; an error, with the system's reason,
-// when it could not be started.
+// terminal's interrupt: while it runs (on Windows, from its start to the end of quarn's run),
+// Ctrl-C (and Ctrl-\ or Ctrl-Break) is left to the child to act on, and the call waits for it
+// to end whatever it does, so that nothing it prints comes after the shell's prompt. How it
+// ended; an error, with the system's reason, when it could not be started.
 Result<ProgramEnd> run_program(const std::vector<std::string>& argv);
 
 // What the waiting parent saw of a program's end, as each system tells it.
