@@ -46,8 +46,8 @@ int wmain(int argc, wchar_t** argv) {
   startup.hStdOutput = output;
   startup.hStdError = error;
   PROCESS_INFORMATION process = {};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
     return 92;
   }
   ::WaitForSingleObject(process.hProcess, INFINITE);
