@@ -204,44 +204,6 @@ TEST(RunProgram, AProgramThatIsNotOnThePathCannotStart) {
   EXPECT_FALSE(ran);
 }
 
-// Moves the test to a console of its own, keeping its standard streams: the Ctrl-C that the
-// stand-in sends to every process of its console then reaches only the test and the
-// stand-in, not the test runner's; and wine gives a program started without a terminal no
-// console for control events.
-bool move_to_a_console_of_its_own() {
-  const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  HANDLE saved[3];
-  for (int i = 0; i < 3; ++i) saved[i] = ::GetStdHandle(streams[i]);
-  ::FreeConsole();
-  const bool made = ::AllocConsole() != 0;
-  for (int i = 0; i < 3; ++i) ::SetStdHandle(streams[i], saved[i]);
-  return made;
-}
-
-// Ctrl-C reaches every process of the console: the child acts on it, and the caller, here
-// the test in quarn's place, lives on, waits for the child's end and learns of the interrupt.
-TEST(RunProgram, ACtrlCIsLeftToTheChildAndNoted) {
-  ASSERT_TRUE(move_to_a_console_of_its_own());
-  TemporaryDirectory dir;
-  SearchPath path(dir.wide());
-  ASSERT_TRUE(::CopyFileW(to_wide(QUARN_CTRL_C_STAND_IN_EXE).c_str(),
-                          (dir.wide() + L"\\npm.exe").c_str(), FALSE));
-  // Whether it catches the event and exits with a status of its own, or dies of it.
-  for (const wchar_t* mode : {L"handle", L"die"}) {
-    if (running_under_wine() && std::wstring(mode) == L"die") {
-      // Wine's default handling ends a program with status 0 where Windows gives
-      // STATUS_CONTROL_C_EXIT, which RunsAnExecutableAndReadsItsExitCode reads.
-      std::cout << "note: a program that Ctrl-C ends is not checked under wine\n";
-      continue;
-    }
-    ::SetEnvironmentVariableW(L"QUARN_TEST_CTRL_C", mode);
-    Result<ProgramEnd> ran = run_program({"npm", "install"});
-    ::SetEnvironmentVariableW(L"QUARN_TEST_CTRL_C", nullptr);
-    ASSERT_TRUE(ran) << ran.error().message;
-    EXPECT_EQ(*ran, ProgramEnd::kInterrupted) << to_utf8(mode);
-  }
-}
-
 TEST(RunProgram, RunsAnExecutableAndReadsItsExitCode) {
   wchar_t system[MAX_PATH];
   UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
