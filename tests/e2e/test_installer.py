@@ -1,5 +1,6 @@
 """`quarn add` running `npm install` for a component's packages: the announcement, the
-arguments npm receives, what it inherits, and how its exit status is reported.
+arguments npm receives, what it inherits, how its exit status or a failed start is
+reported, and Ctrl-C while it runs.
 
 Most cases put a stand-in `npm` shell script first on PATH; one case runs the real npm."""
 
