@@ -4,13 +4,14 @@
 
 #include "config/project.h"
 #include "terminal/style.h"
+#include "utils/display_path.h"
 
 namespace quarn {
 
 QuarnConfig load_config_or_warn() {
   if (std::optional<std::string> above = config_above(".")) {
-    print_line(paint(colored(std::string("ℹ No ") + kConfigFileName + " here: " + *above +
-                                 " has one. Run quarn there to use it.",
+    print_line(paint(colored(std::string("ℹ No ") + kConfigFileName + " here: " +
+                                 display_path(*above) + " has one. Run quarn there to use it.",
                              Color::kYellow)));
   }
   LoadedConfig loaded = QuarnConfig::load_checked();

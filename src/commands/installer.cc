@@ -20,7 +20,15 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
   return joined;
 }
 
+void print_warning(const std::string& warning) {
+  print_line(paint(colored(warning, Color::kYellow)));
+}
+
 }  // namespace
+
+void print_install_advice(const std::vector<std::string>& argv) {
+  print_line("  " + join(argv, " "));
+}
 
 Status install_dependencies(PackageManager manager, const std::vector<std::string>& packages) {
   print_line(paint(colored("📦 Installing dependencies:", Color::kBrightBlue)) + " " +
@@ -35,23 +43,27 @@ Status install_dependencies(PackageManager manager, const std::vector<std::strin
   argv.insert(argv.end(), packages.begin(), packages.end());
 
   debug_line("package manager: " + join(argv, " "));
-  Result<bool> succeeded = run_program(argv);
-  // "Failed to run npm install", "Failed to run pnpm add", ...: the command that did not start.
-  if (!succeeded) {
-    return fail(
-        std::move(succeeded.error()).context("Failed to run " + program + " " + subcommand));
+  Result<ProgramEnd> ended = run_program(argv);
+  if (!ended) {
+    // Most often the manager is not installed: name it, and what to run once it is.
+    print_warning("⚠ Could not start " + program + ". Please install the dependencies manually.");
+    print_install_advice(argv);
+    // "Failed to run npm install", "Failed to run pnpm add", ...: the command that did not start.
+    return fail(std::move(ended.error()).context("Failed to run " + program + " " + subcommand));
   }
-  if (*succeeded) return {};
-  print_line(paint(colored("⚠ Failed to install some dependencies. Please install them manually.",
-                           Color::kYellow)));
-  // The command that failed, to copy as it stands: the names come from quarn's own table.
-  print_install_command(manager, packages);
+  if (*ended == ProgramEnd::kSucceeded) return {};
+  print_warning("⚠ Failed to install some dependencies. Please install them manually.");
+  print_install_advice(argv);
+  // Ctrl-C stopped the manager: quarn ends as interrupted too, after the manager's last words.
+  if (*ended == ProgramEnd::kInterrupted) return fail(Error::interruption());
   return {};
 }
 
 void print_install_command(PackageManager manager, const std::vector<std::string>& packages) {
-  print_line("  " + std::string(manager_program(manager)) + " " +
-             std::string(add_subcommand(manager)) + " " + join(packages, " "));
+  std::vector<std::string> argv = {std::string(manager_program(manager)),
+                                   std::string(add_subcommand(manager))};
+  argv.insert(argv.end(), packages.begin(), packages.end());
+  print_install_advice(argv);
 }
 
 }  // namespace quarn

@@ -81,6 +81,24 @@ std::optional<PackageManager> named_manager(std::string_view field) {
   return std::nullopt;
 }
 
+// The level in `chain` (0 for its first folder) of the nearest folder, from level `from` on,
+// where something is named `name`; a dangling symbolic link does not count.
+std::optional<std::size_t> nearest_holding(const std::vector<fs::path>& chain,
+                                           std::string_view name, std::size_t from = 0) {
+  for (std::size_t level = from; level < chain.size(); ++level) {
+    std::error_code error;
+    if (fs::exists(chain[level] / name, error)) return level;
+  }
+  return std::nullopt;
+}
+
+// The relative path `level` folders up: "..", "../..", ...
+std::string levels_up(std::size_t level) {
+  std::string relative = "..";
+  for (std::size_t i = 1; i < level; ++i) relative += "/..";
+  return relative;
+}
+
 }  // namespace
 
 std::string_view manager_program(PackageManager manager) {
@@ -133,16 +151,19 @@ std::optional<std::vector<std::string>> listed_packages(const std::string& direc
 
 std::optional<std::string> config_above(const std::string& directory) {
   const std::vector<fs::path> chain = directories_upward(directory);
-  std::string relative = "..";
-  for (std::size_t level = 0; level < chain.size(); ++level) {
-    std::error_code error;
-    if (fs::exists(chain[level] / kConfigFileName, error)) {
-      if (level == 0) return std::nullopt;
-      return relative;
-    }
-    if (level > 0) relative += "/..";
-  }
-  return std::nullopt;
+  const std::optional<std::size_t> level = nearest_holding(chain, kConfigFileName);
+  if (!level || *level == 0) return std::nullopt;
+  return levels_up(*level);
+}
+
+std::optional<std::string> project_above(const std::string& directory) {
+  const std::vector<fs::path> chain = directories_upward(directory);
+  const std::optional<std::size_t> project = nearest_holding(chain, "package.json");
+  if (!project || *project == 0) return std::nullopt;
+  // A quarn.json above, up to the project's own folder: config_above names that one already.
+  const std::optional<std::size_t> config = nearest_holding(chain, kConfigFileName, 1);
+  if (config && *config <= *project) return std::nullopt;
+  return levels_up(*project);
 }
 
 }  // namespace quarn

@@ -38,4 +38,10 @@ std::optional<std::vector<std::string>> listed_packages(const std::string& direc
 // `quarn init` counts it: a dangling symbolic link does not.
 std::optional<std::string> config_above(const std::string& directory);
 
+// When `directory` holds no package.json but a folder above it does, the path to the nearest
+// such folder, formed and climbed as by config_above: a project that `directory` lies below
+// rather than one of its own (a workspace member has its own package.json). Nothing when a
+// quarn.json lies above up to that folder: config_above names the set-up project then.
+std::optional<std::string> project_above(const std::string& directory);
+
 }  // namespace quarn

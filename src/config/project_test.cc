@@ -233,6 +233,40 @@ TEST_F(ProjectTest, ConfigAboveIsTheNearestFolderUpwardWithOne) {
   }
 }
 
+TEST_F(ProjectTest, ProjectAboveIsTheNearestFolderUpwardWithAPackageJsonNotSetUpYet) {
+  using Found = std::optional<std::string>;
+  struct Case {
+    std::map<std::string, std::string> files;
+    std::string where;
+    Found expected;
+  };
+  const Case cases[] = {
+      {{{"package.json", "{}"}, {"app/", ""}}, "app", Found("..")},
+      {{{"package.json", "{}"}, {"app/sub/", ""}}, "app/sub", Found("../..")},
+      {{{"package.json", "{}"}, {"a/package.json", "{}"}, {"a/b/c/", ""}}, "a/b/c", Found("../..")},
+      // Whatever it holds: the folder is a project.
+      {{{"package.json", "not json"}, {"app/", ""}}, "app/", Found("..")},
+      // A quarn.json here does not make the folder a project.
+      {{{"package.json", "{}"}, {"app/quarn.json", "{}"}}, "app", Found("..")},
+      // A workspace member, the project root itself, no project anywhere above.
+      {{{"package.json", "{}"}, {"apps/web/package.json", "{}"}}, "apps/web", std::nullopt},
+      {{{"package.json", "{}"}}, ".", std::nullopt},
+      {{{"app/", ""}}, "app", std::nullopt},
+      // A quarn.json up to the project's folder: the set-up project is named instead.
+      {{{"package.json", "{}"}, {"quarn.json", "{}"}, {"app/", ""}}, "app", std::nullopt},
+      {{{"package.json", "{}"}, {"a/quarn.json", "{}"}, {"a/b/", ""}}, "a/b", std::nullopt},
+      // Further up than the project's folder, it belongs to a project around this one.
+      {{{"quarn.json", "{}"}, {"a/package.json", "{}"}, {"a/b/", ""}}, "a/b", Found("..")},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    make(c.files);
+    std::string described = c.where + " in";
+    for (const auto& [path, text] : c.files) described += " [" + path + "]";
+    EXPECT_EQ(project_above(at(c.where)), c.expected) << described;
+  }
+}
+
 TEST_F(ProjectTest, ConfigAboveTheWorkingDirectory) {
   make({{"quarn.json", "{}"}, {"apps/web/", ""}});
   const fs::path before = fs::current_path();

@@ -5,11 +5,11 @@
 #include <variant>
 
 #include "commands/add/add.h"
-#include "net/http_get.h"
 #include "commands/init/init.h"
 #include "main/cli.h"
-#include "terminal/console.h"
 #include "main/error_report.h"
+#include "net/http_get.h"
+#include "terminal/console.h"
 
 namespace quarn {
 namespace {
@@ -47,6 +47,7 @@ int run(int argc, const char* const* argv) {
   Status outcome = dispatch(Cli::parse(argc, argv).command);
   stop_runtime();
   if (outcome) return 0;
+  if (outcome.error().interrupted) return kInterruptedExitStatus;
   write_stderr(format_error_report(outcome.error()));
   return 1;
 }

@@ -61,5 +61,12 @@ TEST(OsError, ReadsAsTheSystemTextAndTheNumber) {
 
 #endif
 
+// The entry tells an interrupted run by the flag, whatever context was added on the way up.
+TEST(Error, AnInterruptionStaysOneUnderContext) {
+  EXPECT_TRUE(Error::interruption().interrupted);
+  EXPECT_TRUE(Error::interruption().context("Failed to add button").interrupted);
+  EXPECT_FALSE(Error("No such file or directory").context("Failed to run npm install").interrupted);
+}
+
 }  // namespace
 }  // namespace quarn

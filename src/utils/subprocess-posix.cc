@@ -49,6 +49,45 @@ class SpawnAttributes {
   int init_error_ = 0;
 };
 
+volatile std::sig_atomic_t interrupt_arrived = 0;
+
+extern "C" void record_interrupt(int) {
+  interrupt_arrived = 1;
+}
+
+// For the life of the object: the terminal sends Ctrl-C's SIGINT and Ctrl-\'s SIGQUIT to its
+// whole foreground process group, the child and quarn alike. As system() ignores both while
+// its command runs, quarn leaves them to the child and goes on waiting; it notes SIGINT to
+// end as interrupted afterwards. An interrupt that quarn was started ignoring (a background
+// job of a script) stays ignored and unnoted. The child starts with default dispositions.
+class InterruptsLeftToTheChild {
+ public:
+  InterruptsLeftToTheChild() {
+    interrupt_arrived = 0;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGQUIT, &action, &saved_quit_);
+    sigaction(SIGINT, &action, &saved_interrupt_);
+    if (saved_interrupt_.sa_handler != SIG_IGN) {
+      action.sa_handler = record_interrupt;
+      sigaction(SIGINT, &action, nullptr);
+    }
+  }
+  ~InterruptsLeftToTheChild() {
+    sigaction(SIGINT, &saved_interrupt_, nullptr);
+    sigaction(SIGQUIT, &saved_quit_, nullptr);
+  }
+  InterruptsLeftToTheChild(const InterruptsLeftToTheChild&) = delete;
+  InterruptsLeftToTheChild& operator=(const InterruptsLeftToTheChild&) = delete;
+
+  bool arrived() const { return interrupt_arrived != 0; }
+
+ private:
+  struct sigaction saved_interrupt_ {};
+  struct sigaction saved_quit_ {};
+};
+
 // Waits for `child`; the raw wait status, or the error number as a negative value.
 int wait_for(pid_t child) {
   int status = 0;
@@ -60,7 +99,7 @@ int wait_for(pid_t child) {
 
 }  // namespace
 
-Result<bool> run_program(const std::vector<std::string>& arguments) {
+Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return fail(Error::from_os(ENOENT));
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -69,6 +108,8 @@ Result<bool> run_program(const std::vector<std::string>& arguments) {
 
   SpawnAttributes attributes;
   if (int error = attributes.configure()) return fail(Error::from_os(error));
+  // From before the start, so that no interrupt in between ends quarn and leaves the child.
+  InterruptsLeftToTheChild interrupts;
   pid_t child = 0;
   if (int error = posix_spawnp(&child, program, nullptr, attributes.get(), argv.data(), environ)) {
     return fail(Error::from_os(error));
@@ -78,7 +119,9 @@ Result<bool> run_program(const std::vector<std::string>& arguments) {
   if (status < 0) return fail(Error::from_os(-status));
   // A program that could not be started was reported by posix_spawnp itself (glibc since
   // 2.24, macOS, musl), so every exit status here, 127 included, is the program's own.
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return program_end({.exited_with_zero = WIFEXITED(status) && WEXITSTATUS(status) == 0,
+                      .ended_by_interrupt = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT,
+                      .interrupt_arrived = interrupts.arrived()});
 }
 
 }  // namespace quarn

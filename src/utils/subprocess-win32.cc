@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cwctype>
 #include <optional>
 #include <string>
@@ -101,9 +102,29 @@ class InheritedStreams {
   HANDLE handles_[3] = {};
 };
 
+std::atomic<bool> interrupt_arrived{false};
+
+BOOL WINAPI record_interrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  interrupt_arrived = true;
+  return TRUE;  // handled: quarn lives on to wait for the child
+}
+
+// The console sends Ctrl-C and Ctrl-Break to every process attached to it, the child and
+// quarn alike. From the first child's start on, quarn leaves them to the child and goes on
+// waiting, noting them to end as interrupted afterwards. The event reaches each process on a
+// thread of its own, in no set order, so quarn's may come after the child has ended: the
+// handler stays for the rest of quarn's run, which by then only reports how the child ended.
+// A handler routine, not SetConsoleCtrlHandler(nullptr, TRUE): that flag would be inherited,
+// and the child would ignore Ctrl-C too. Closing the console or logging off still ends quarn.
+void leave_interrupts_to_the_child() {
+  static const bool installed = ::SetConsoleCtrlHandler(record_interrupt, TRUE) != 0;
+  (void)installed;
+}
+
 }  // namespace
 
-Result<bool> run_program(const std::vector<std::string>& arguments) {
+Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return fail(Error::from_os(ERROR_FILE_NOT_FOUND));
   std::vector<std::wstring> argv;
   for (const auto& argument : arguments) argv.push_back(to_wide(argument));
@@ -127,18 +148,23 @@ Result<bool> run_program(const std::vector<std::string>& arguments) {
   startup.cb = sizeof startup;
   streams.fill(startup);
   PROCESS_INFORMATION process = {};
+  // From before the start, so that no interrupt in between ends quarn and leaves the child.
+  leave_interrupts_to_the_child();
+  interrupt_arrived = false;
   if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
                         CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process)) {
     return fail(Error::last_os_error());
   }
   ::CloseHandle(process.hThread);
   DWORD exit_code = 1;
-  Result<bool> outcome = true;
+  Result<ProgramEnd> outcome = ProgramEnd::kFailed;
   if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
       !::GetExitCodeProcess(process.hProcess, &exit_code)) {
     outcome = fail(Error::last_os_error());
   } else {
-    outcome = exit_code == 0;
+    outcome = program_end({.exited_with_zero = exit_code == 0,
+                           .ended_by_interrupt = exit_code == STATUS_CONTROL_C_EXIT,
+                           .interrupt_arrived = interrupt_arrived});
   }
   ::CloseHandle(process.hProcess);
   return outcome;

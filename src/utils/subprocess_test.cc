@@ -27,6 +27,28 @@
 namespace quarn {
 namespace {
 
+// Every combination of what the parent saw, on every system.
+TEST(ProgramEnd, ZeroIsSuccessElseAnInterruptDecides) {
+  using enum ProgramEnd;
+  struct Case {
+    ObservedEnd observed;
+    ProgramEnd expected;
+  };
+  const Case cases[] = {
+      {{.exited_with_zero = true}, kSucceeded},
+      {{.exited_with_zero = true, .interrupt_arrived = true}, kSucceeded},
+      {{}, kFailed},
+      {{.ended_by_interrupt = true}, kInterrupted},
+      {{.interrupt_arrived = true}, kInterrupted},
+      {{.ended_by_interrupt = true, .interrupt_arrived = true}, kInterrupted},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(program_end(c.observed), c.expected)
+        << c.observed.exited_with_zero << c.observed.ended_by_interrupt
+        << c.observed.interrupt_arrived;
+  }
+}
+
 using testing_support::TemporaryDirectory;
 
 // The arguments a stand-in program received, as it wrote them to args.bin beside itself:
@@ -89,15 +111,15 @@ TEST(RunProgram, RunsACmdFileFromThePathAndReadsItsStatus) {
   TemporaryDirectory dir;
   SearchPath path(dir.wide());
   write_stand_in(dir, 0);
-  Result<bool> ran = run_program({"npm", "install", "@radix-ui/react-slot"});
+  Result<ProgramEnd> ran = run_program({"npm", "install", "@radix-ui/react-slot"});
   ASSERT_TRUE(ran) << ran.error().message;
-  EXPECT_TRUE(*ran);
+  EXPECT_EQ(*ran, ProgramEnd::kSucceeded);
   EXPECT_EQ(recorded(dir), "install @radix-ui/react-slot");
 
   write_stand_in(dir, 3);
   ran = run_program({"npm", "install", "next-themes", "lucide-react"});
   ASSERT_TRUE(ran) << ran.error().message;
-  EXPECT_FALSE(*ran);
+  EXPECT_EQ(*ran, ProgramEnd::kFailed);
   EXPECT_EQ(recorded(dir), "install next-themes lucide-react");
 }
 
@@ -107,10 +129,10 @@ TEST(RunProgram, CmdMetacharactersInArgumentsStayArguments) {
   write_stand_in(dir, 0);
   ::SetEnvironmentVariableW(L"QUARN_SECRET", L"expanded");
   const std::string injected = "x & echo pwned> \"" + dir.path() + "\\pwned.txt\"";
-  Result<bool> ran = run_program({"npm", "install", injected, "%QUARN_SECRET%", "a|b"});
+  Result<ProgramEnd> ran = run_program({"npm", "install", injected, "%QUARN_SECRET%", "a|b"});
   ::SetEnvironmentVariableW(L"QUARN_SECRET", nullptr);
   ASSERT_TRUE(ran) << ran.error().message;
-  EXPECT_TRUE(*ran);
+  EXPECT_EQ(*ran, ProgramEnd::kSucceeded);
   EXPECT_FALSE(path_exists(dir.path() + "\\pwned.txt"));
   const std::string line = recorded(dir);
   EXPECT_NE(line.find("a|b"), std::string::npos) << line;
@@ -158,9 +180,9 @@ TEST(RunProgram, ABatchFileRunsNothingElseAndPassesEachArgumentOnWhole) {
       "install", "a\"&echo pwned>f&\"", "say \"hi\" & bye", "x|y>z", "\"", "dir\\", "", "^(x)"};
   std::vector<std::string> argv = {"npm"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<bool> ran = run_program(argv);
+  Result<ProgramEnd> ran = run_program(argv);
   ASSERT_TRUE(ran) << ran.error().message;
-  EXPECT_TRUE(*ran);
+  EXPECT_EQ(*ran, ProgramEnd::kSucceeded);
   EXPECT_FALSE(path_exists(dir.path() + "\\f"));
   EXPECT_EQ(received_arguments(dir), arguments);
 }
@@ -168,7 +190,7 @@ TEST(RunProgram, ABatchFileRunsNothingElseAndPassesEachArgumentOnWhole) {
 TEST(RunProgram, AProgramThatIsNotOnThePathCannotStart) {
   TemporaryDirectory dir;
   SearchPath path(dir.wide());
-  Result<bool> ran = run_program({"npm", "install", "next-themes"});
+  Result<ProgramEnd> ran = run_program({"npm", "install", "next-themes"});
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error().message, Error::from_os(ERROR_FILE_NOT_FOUND).message);
   // The current directory is not searched: a project cannot plant its own npm.
@@ -186,12 +208,16 @@ TEST(RunProgram, RunsAnExecutableAndReadsItsExitCode) {
   wchar_t system[MAX_PATH];
   UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
   SearchPath path(std::wstring(system, length));
-  Result<bool> ran = run_program({"cmd", "/d", "/c", "exit 7"});
+  Result<ProgramEnd> ran = run_program({"cmd", "/d", "/c", "exit 7"});
   ASSERT_TRUE(ran) << ran.error().message;
-  EXPECT_FALSE(*ran);
+  EXPECT_EQ(*ran, ProgramEnd::kFailed);
   ran = run_program({"cmd.exe", "/d", "/c", "exit 0"});
   ASSERT_TRUE(ran) << ran.error().message;
-  EXPECT_TRUE(*ran);
+  EXPECT_EQ(*ran, ProgramEnd::kSucceeded);
+  // STATUS_CONTROL_C_EXIT: how a console program that Ctrl-C ended exits.
+  ran = run_program({"cmd", "/d", "/c", "exit -1073741510"});
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_EQ(*ran, ProgramEnd::kInterrupted);
 }
 
 #else
@@ -245,32 +271,91 @@ TEST(RunProgram, RunsAProgramFromThePathWithItsArgumentsUntouched) {
                                               "Zo\xC3\xAB \xE2\x9C\x94"};
   std::vector<std::string> argv = {"npm"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  Result<bool> ran = run_program(argv);
+  Result<ProgramEnd> ran = run_program(argv);
   ASSERT_TRUE(ran) << ran.error().message;
-  EXPECT_TRUE(*ran);
+  EXPECT_EQ(*ran, ProgramEnd::kSucceeded);
   EXPECT_EQ(received_arguments(dir), arguments);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"args.bin", "npm"}));
 }
 
-TEST(RunProgram, OnlyAnExitWithStatusZeroIsSuccess) {
-  const std::pair<const char*, bool> ends[] = {
-      {"exit 0", true},    {"exit 1", false},        {"exit 3", false},
-      {"exit 127", false}, {"kill -TERM $$", false}, {"kill -KILL $$", false},
+TEST(RunProgram, OnlyAnExitWithStatusZeroIsSuccessAndSigintAnInterruption) {
+  using enum ProgramEnd;
+  const std::pair<const char*, ProgramEnd> ends[] = {
+      {"exit 0", kSucceeded},     {"exit 1", kFailed},
+      {"exit 3", kFailed},        {"exit 127", kFailed},
+      {"kill -TERM $$", kFailed}, {"kill -KILL $$", kFailed},
+      {"exit 130", kFailed},      {"kill -INT $$", kInterrupted},
   };
   TemporaryDirectory dir;
   SearchPath path(dir.path(), true);
-  for (const auto& [end, success] : ends) {
+  for (const auto& [end, expected] : ends) {
     write_script(dir, "npm", end);
-    Result<bool> ran = run_program({"npm", "install"});
+    Result<ProgramEnd> ran = run_program({"npm", "install"});
     ASSERT_TRUE(ran) << end << ": " << ran.error().message;
-    EXPECT_EQ(*ran, success) << end;
+    EXPECT_EQ(*ran, expected) << end;
   }
+}
+
+// The current disposition of `signal_number`: SIG_DFL, SIG_IGN or a handler.
+void (*disposition(int signal_number))(int) {
+  struct sigaction current {};
+  ::sigaction(signal_number, nullptr, &current);
+  return current.sa_handler;
+}
+
+// The terminal's Ctrl-C and Ctrl-\ reach the whole foreground process group: here the child
+// sends them to its parent, the test in quarn's place, which must live on, wait, and learn
+// of the SIGINT; its own dispositions are back afterwards.
+TEST(RunProgram, AnInterruptWhileTheChildRunsIsLeftToItAndNoted) {
+  using enum ProgramEnd;
+  const std::pair<const char*, ProgramEnd> ends[] = {
+      {"kill -INT $PPID; exit 1", kInterrupted},
+      {"kill -INT $PPID; exit 130", kInterrupted},
+      // It finished its work all the same: nothing to do again.
+      {"kill -INT $PPID; exit 0", kSucceeded},
+      {"kill -QUIT $PPID; exit 0", kSucceeded},
+      {"kill -QUIT $PPID; exit 1", kFailed},
+  };
+  TemporaryDirectory dir;
+  SearchPath path(dir.path(), true);
+  for (const auto& [end, expected] : ends) {
+    write_script(dir, "npm", end);
+    ASSERT_EQ(disposition(SIGINT), SIG_DFL);
+    ASSERT_EQ(disposition(SIGQUIT), SIG_DFL);
+    Result<ProgramEnd> ran = run_program({"npm", "install"});
+    ASSERT_TRUE(ran) << end << ": " << ran.error().message;
+    EXPECT_EQ(*ran, expected) << end;
+    EXPECT_EQ(disposition(SIGINT), SIG_DFL) << end;
+    EXPECT_EQ(disposition(SIGQUIT), SIG_DFL) << end;
+  }
+  // Nothing noted stays behind for the next run.
+  write_script(dir, "npm", "exit 1");
+  Result<ProgramEnd> ran = run_program({"npm", "install"});
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_EQ(*ran, kFailed);
+}
+
+// Started with SIGINT ignored (a background job of a script), quarn never hears of one.
+TEST(RunProgram, AnInterruptIgnoredFromTheStartStaysIgnoredAndUnnoted) {
+  TemporaryDirectory dir;
+  SearchPath path(dir.path(), true);
+  write_script(dir, "npm", "kill -INT $PPID; exit 1");
+  struct sigaction ignore {
+  }, saved{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGINT, &ignore, &saved), 0);
+  Result<ProgramEnd> ran = run_program({"npm", "install"});
+  const auto after = disposition(SIGINT);
+  ::sigaction(SIGINT, &saved, nullptr);
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_EQ(*ran, ProgramEnd::kFailed);
+  EXPECT_EQ(after, SIG_IGN);
 }
 
 TEST(RunProgram, AProgramThatCannotStartIsAnErrorWithTheSystemsReason) {
   TemporaryDirectory dir;
   SearchPath path(dir.path(), false);
-  Result<bool> ran = run_program({"npm", "install"});
+  Result<ProgramEnd> ran = run_program({"npm", "install"});
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error().message, Error::from_os(ENOENT).message);
 
@@ -297,7 +382,7 @@ TEST(RunProgram, TheChildStartsWithEverySignalAtItsDefaultAndNoneBlocked) {
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR1);
   ASSERT_EQ(::sigprocmask(SIG_BLOCK, &blocked, &saved_mask), 0);
-  Result<bool> ran = run_program({"npm"});
+  Result<ProgramEnd> ran = run_program({"npm"});
   ::sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
   ::sigaction(SIGPIPE, &saved_action, nullptr);
   ASSERT_TRUE(ran) << ran.error().message;

@@ -12,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (ProjectTestCase, Registry, clean_env,  # noqa: E402
                            component_imports, components, free_port, package_table, run_quarn,
-                           template, write_config, write_stand_in_npm)
+                           shown, template, write_config, write_stand_in_npm)
 
 # Every embedded component with the packages that adding it alone installs.
 COMPONENTS = {name: package_table().get(name, []) for name in components()}
@@ -375,7 +375,7 @@ class AddTest(ProjectTestCase):
                 result = self.add("card")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout.decode().splitlines()[-1],
-                                 "✔ Added card to %s" % target)
+                                 "✔ Added card to %s" % shown(target))
                 self.assertEqual(self.read(target), template("ui/card.tsx"))
 
     def test_no_config_uses_defaults_and_creates_none(self):

@@ -9,13 +9,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from quarn_testing import (  # noqa: E402
-    ProjectTestCase, QUARN, clean_env, template, write_config)
+    ProjectTestCase, QUARN, clean_env, shown, template, write_config)
 from other_user_testing import as_nobody, reachable_copy, reachable_dir  # noqa: E402
 
 START = "🚀 Initializing Quarn...\n"
 CONFIG_CREATED = "✔ Created quarn.json\n"
 ALREADY = "ℹ Quarn is already initialized.\n"
-SHEET_CREATED = "✔ Created app/globals.css (Quarn Design Tokens)\n"
 DONE = "\n✨ Quarn initialized successfully!\n"
 KEPT = "ℹ %s already exists and was left untouched"
 ADD_CN = ": add quarn's cn helper to it (see the README).\n"
@@ -29,7 +28,14 @@ with open(SHEET_FROM_CREATE_NEXT_APP, "rb") as sheet:
 
 
 def helper_line(path):
-    return "✔ Created %s\n" % path
+    return "✔ Created %s\n" % shown(path)
+
+
+def sheet_line(path):
+    return "✔ Created %s (Quarn Design Tokens)\n" % shown(path)
+
+
+SHEET_CREATED = sheet_line("app/globals.css")
 
 
 def unimportable_notice(style_dir):
@@ -39,7 +45,7 @@ def unimportable_notice(style_dir):
 
 def sheet_notice(path):
     return ("ℹ %s already exists and was left untouched: merge Quarn's design tokens into it "
-            "(see the README).\n" % path)
+            "(see the README).\n" % shown(path))
 
 
 class InitTest(ProjectTestCase):
@@ -88,17 +94,18 @@ class InitTest(ProjectTestCase):
         own = template("base/utils.ts")
         with_cn = (b"export function formatDate(d: Date) {\n  return d.toISOString()\n}\n\n"
                    + own)
+        kept = KEPT % shown("src/utils/cn.ts")
         cases = [
             # (what is at the helper's path, line printed for it)
-            ("nothing", None, "✔ Created src/utils/cn.ts\n"),
-            ("quarn's own helper", own, "✔ Created src/utils/cn.ts\n"),
-            ("the project's module with cn", with_cn, KEPT % "src/utils/cn.ts" + ".\n"),
+            ("nothing", None, helper_line("src/utils/cn.ts")),
+            ("quarn's own helper", own, helper_line("src/utils/cn.ts")),
+            ("the project's module with cn", with_cn, kept + ".\n"),
             ("an export list naming cn", b"const cn = (...c: string[]) => c.join(' ')\n"
-                                         b"export { cn }\n", KEPT % "src/utils/cn.ts" + ".\n"),
+                                         b"export { cn }\n", kept + ".\n"),
             ("the project's module without cn", b"export const answer = 42;\n",
-             KEPT % "src/utils/cn.ts" + ADD_CN),
-            ("an empty file", b"", KEPT % "src/utils/cn.ts" + ADD_CN),
-            ("the helper less its last line feed", own[:-1], KEPT % "src/utils/cn.ts" + ".\n"),
+             kept + ADD_CN),
+            ("an empty file", b"", kept + ADD_CN),
+            ("the helper less its last line feed", own[:-1], kept + ".\n"),
         ]
         for name, content, line in cases:
             with self.subTest(name):
@@ -239,7 +246,7 @@ class InitTest(ProjectTestCase):
         result = self.quarn("init")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
-            "src/lib/utils.ts") + "✔ Created src/app/globals.css (Quarn Design Tokens)\n" + DONE)
+            "src/lib/utils.ts") + sheet_line("src/app/globals.css") + DONE)
         self.assertEqual(self.read("src", "app", "globals.css"), template("base/globals.css"))
         self.assertEqual(sorted(os.listdir(self.dir)), ["quarn.json", "src"])
 
@@ -259,7 +266,7 @@ class InitTest(ProjectTestCase):
                 result = self.quarn("init")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stdout.decode(), START + ALREADY + helper_line(
-                    "lib/utils.ts") + "✔ Created %s (Quarn Design Tokens)\n" % sheet + DONE)
+                    "lib/utils.ts") + sheet_line(sheet) + DONE)
                 self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
                 self.assertEqual(self.read(sheet), template("base/globals.css"))
                 self.assertEqual(sorted(os.listdir(self.dir)), entries)

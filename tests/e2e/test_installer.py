@@ -1,13 +1,16 @@
 """`quarn add` running `npm install` for a component's packages: the announcement, the
-arguments npm receives, what it inherits, and how its exit status is reported.
+arguments npm receives, what it inherits, how its exit status or a failed start is
+reported, and Ctrl-C while it runs.
 
 Most cases put a stand-in `npm` shell script first on PATH; one case runs the real npm."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -17,9 +20,10 @@ from quarn_testing import (QUARN, ProjectTestCase, clean_env, package_table,  # 
 
 ANNOUNCE = "📦 Installing dependencies: "
 WARNING = "⚠ Failed to install some dependencies. Please install them manually."
+NOT_STARTED = "⚠ Could not start npm. Please install the dependencies manually."
 MARKER = "npm-stand-in: ran"
-# The only outside programs the stand-in runs; the shell comes through its #! line.
-STAND_IN_TOOLS = ("yes", "head")
+# The only outside programs the stand-ins run; the shell comes through its #! line.
+STAND_IN_TOOLS = ("yes", "head", "sleep")
 
 # Records its arguments (one per line), working directory, first line of standard input
 # and how `yes` ended when its reader went away (141 = killed by SIGPIPE, which is what
@@ -165,9 +169,12 @@ class StandInNpmTest(InstallerTestCase):
                 self.assertEqual(result.stderr.decode(),
                                  "Error: Failed to run npm install\n\nCaused by:\n    "
                                  + cause + "\n")
+                # What to run once npm can start, before the report.
                 self.assertEqual(result.stdout.decode().splitlines()[1:], [
                     "✔ Added button to components/quarn/button.tsx",
                     ANNOUNCE + "@radix-ui/react-slot...",
+                    NOT_STARTED,
+                    "  npm install @radix-ui/react-slot",
                 ])
                 self.assertEqual(self.read("components/quarn/button.tsx"),
                                  template("ui/button.tsx"))
@@ -191,6 +198,89 @@ class StandInNpmTest(InstallerTestCase):
             "\x1b[33m" + WARNING + "\x1b[0m",
             "  npm install next-themes lucide-react",
         ])
+        os.remove(os.path.join(self.bin, "npm"))
+        result = self.add("theme-toggle", CLICOLOR_FORCE="1")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode().splitlines()[3:], [
+            "\x1b[33m" + NOT_STARTED + "\x1b[0m", "  npm install next-themes lucide-react"])
+
+
+# Says it started, then waits for Ctrl-C; `on_interrupt` is what it does then (nothing: it dies
+# of the signal, as a program without a handler does).
+INTERRUPTED_STAND_IN = """#!/bin/sh
+{trap}
+echo "npm-stand-in: started"
+: > "$QUARN_TEST_NPM_RECORD/started"
+while :; do sleep 0.05; done
+"""
+# A manager that traps SIGINT, cleans up a while, has a last word and exits.
+LAST_WORDS = "npm-stand-in: cleaned up"
+
+
+def trap(ending):
+    return "trap 'sleep 0.3; echo \"%s\"; %s' INT" % (LAST_WORDS, ending)
+
+
+class InterruptTest(InstallerTestCase):
+    """Ctrl-C while the manager runs: the terminal sends SIGINT to the foreground process
+    group, quarn and the manager alike. Here quarn runs in a process group (and session) of
+    its own, as a shell starts a job, and the test sends SIGINT to that group."""
+
+    def interrupt(self, trap_line):
+        path = os.path.join(self.bin, "npm")
+        with open(path, "w") as f:
+            f.write(INTERRUPTED_STAND_IN.format(trap=trap_line))
+        os.chmod(path, 0o755)
+        shutil.rmtree(self.path("components"), ignore_errors=True)
+        for name in os.listdir(self.record):
+            os.remove(os.path.join(self.record, name))
+        # As a shell with job control starts a job: SIGINT and SIGQUIT at their defaults,
+        # whatever the test runner left ignored.
+        process = subprocess.Popen(
+            [QUARN, "add", "theme-toggle"], cwd=self.dir, env=self.env(),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True,
+            preexec_fn=lambda: [signal.signal(s, signal.SIG_DFL)
+                                for s in (signal.SIGINT, signal.SIGQUIT)])
+        try:
+            started = os.path.join(self.record, "started")
+            deadline = time.monotonic() + 60
+            while not os.path.exists(started):
+                self.assertIsNone(process.poll(), "quarn ended before npm started")
+                self.assertLess(time.monotonic(), deadline, "npm did not start")
+                time.sleep(0.02)
+            os.killpg(process.pid, signal.SIGINT)
+            out, err = process.communicate(timeout=60)
+        finally:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        return process.returncode, out.decode().splitlines(), err.decode()
+
+    def test_quarn_waits_for_the_manager_then_advises_and_ends_as_interrupted(self):
+        cases = [
+            # (what the manager does on SIGINT, its last line if any)
+            (trap("exit 130"), [LAST_WORDS]),
+            (trap("exit 1"), [LAST_WORDS]),
+            ("", []),  # no handler: SIGINT ends it
+        ]
+        for trap_line, last in cases:
+            with self.subTest(trap_line or "killed by SIGINT"):
+                status, lines, err = self.interrupt(trap_line)
+                # quarn's lines come after the manager's last one: it waited for its end.
+                self.assertEqual(lines[2:], [
+                    ANNOUNCE + "next-themes, lucide-react...", "npm-stand-in: started", *last,
+                    WARNING, "  npm install next-themes lucide-react"])
+                self.assertEqual(err, "")
+                self.assertEqual(status, 130)
+                self.assertEqual(self.read("components/quarn/theme-toggle.tsx"),
+                                 template("ui/theme-toggle.tsx"))
+
+    def test_a_manager_that_finishes_all_the_same_ends_the_run_well(self):
+        status, lines, err = self.interrupt(trap("exit 0"))
+        self.assertEqual(lines[2:], [ANNOUNCE + "next-themes, lucide-react...",
+                                     "npm-stand-in: started", LAST_WORDS])
+        self.assertEqual((status, err), (0, ""))
 
 
 class RealNpmTest(InstallerTestCase):

@@ -84,7 +84,7 @@ class ManPageTest(unittest.TestCase):
             ("COMMANDS", ["init", "add COMPONENT", "help [init|add]"]),
             ("OPTIONS", ["-o, --overwrite", "-h, --help"]),
             ("CONFIGURATION", ["style_dir", "components_dir", "registry_url"]),
-            ("EXIT STATUS", ["0", "1", "2", "101"]),
+            ("EXIT STATUS", ["0", "1", "2", "101", "130"]),
         ]
         for heading, expected in expected_tags:
             with self.subTest(section=heading):

@@ -144,7 +144,9 @@ class SearchPathTest(NpmStartTestCase):
                 result = self.add_button(":".join(path))
                 self.assertEqual(result.stderr.decode(), stderr)
                 lines = result.stdout.decode().splitlines()
-                tail = {"failed": ["📦 Installing dependencies: @radix-ui/react-slot..."],
+                tail = {"failed": ["📦 Installing dependencies: @radix-ui/react-slot...",
+                                   "⚠ Could not start npm. Please install the dependencies "
+                                   "manually.", "  npm install @radix-ui/react-slot"],
                         "warning": [WARNING, "  npm install @radix-ui/react-slot"]}.get(
                             outcome, [RAN])
                 self.assertEqual(lines[-len(tail):], tail)

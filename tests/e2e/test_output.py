@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from quarn_testing import ProjectTestCase, QUARN, clean_env, template, write_config  # noqa
+from quarn_testing import ProjectTestCase, QUARN, clean_env, shown, template, write_config  # noqa
 
 ESC = "\x1b["
 COLOURED_INIT = (
@@ -77,11 +77,11 @@ class ColourTest(ProjectTestCase):
         self.assertEqual(result.stdout.decode(),
                          ESC + "96m📥 Fetching" + ESC + "0m " + ESC + "1mcard" + ESC + "0m...\n" +
                          ESC + "32m✔ Added" + ESC + "0m " + ESC + "1mcard" + ESC + "0m " +
-                         ESC + "2mto components/quarn/card.tsx" + ESC + "0m\n")
+                         ESC + "2mto " + shown("components/quarn/card.tsx") + ESC + "0m\n")
         result = self.quarn("add", "card", env=clean_env(CLICOLOR_FORCE="1"))
         self.assertEqual(result.stdout.decode().splitlines()[1],
-                         ESC + "31m✖ Error:" + ESC + "0m components/quarn/card.tsx already "
-                         "exists. Use --overwrite to replace it.")
+                         ESC + "31m✖ Error:" + ESC + "0m " + shown("components/quarn/card.tsx") +
+                         " already exists. Use --overwrite to replace it.")
 
     def test_a_reset_inside_a_name_reopens_its_style(self):
         write_config(self.dir, registry_url=None)

@@ -188,7 +188,9 @@ class ManagerChoiceTest(ManagerTestCase):
                     "    No such file or directory (os error 2)\n" % (manager,
                                                                       SUBCOMMAND[manager])))
                 self.assertEqual(result.stdout.decode().splitlines()[1:], [
-                    "✔ Added theme-toggle to components/quarn/theme-toggle.tsx", ANNOUNCE])
+                    "✔ Added theme-toggle to components/quarn/theme-toggle.tsx", ANNOUNCE,
+                    "⚠ Could not start %s. Please install the dependencies manually." % manager,
+                    "  %s %s next-themes lucide-react" % (manager, SUBCOMMAND[manager])])
                 # No other manager stands in for the missing one.
                 self.assertEqual(self.runs(), {})
 

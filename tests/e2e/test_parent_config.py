@@ -1,6 +1,7 @@
 """Run below the project: with no quarn.json in the working directory but one in a folder
 above, both commands say where it is, first, and then work in the working directory with the
-defaults as everywhere else."""
+defaults as everywhere else. `init` below a project that has no quarn.json yet (a package.json
+above, none here) names the project's folder first."""
 
 import os
 import sys
@@ -8,12 +9,17 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from quarn_testing import (ProjectTestCase, clean_env, free_port, run_quarn,  # noqa: E402
-                           template, write_config)
+                           shown, template, write_config)
 
 NOTICE = "ℹ No quarn.json here: %s has one. Run quarn there to use it.\n"
-INIT = ("🚀 Initializing Quarn...\n✔ Created quarn.json\n✔ Created lib/utils.ts\n"
-        "✔ Created app/globals.css (Quarn Design Tokens)\n\n✨ Quarn initialized successfully!\n")
-ADD = "📥 Fetching badge...\n✔ Added badge to components/quarn/badge.tsx\n"
+PROJECT_NOTICE = ("ℹ No package.json here: %s has one. Run quarn there to set up that "
+                  "project.\n")
+# The helper's packages declared, so that init has nothing to say about them.
+MANIFEST = '{"name": "app", "dependencies": {"clsx": "^2.1.1", "tailwind-merge": "^3.0.0"}}\n'
+INIT = ("🚀 Initializing Quarn...\n✔ Created quarn.json\n✔ Created %s\n"
+        "✔ Created %s (Quarn Design Tokens)\n\n✨ Quarn initialized successfully!\n"
+        % (shown("lib/utils.ts"), shown("app/globals.css")))
+ADD = "📥 Fetching badge...\n✔ Added badge to %s\n" % shown("components/quarn/badge.tsx")
 
 
 class ParentConfigTest(ProjectTestCase):
@@ -54,7 +60,7 @@ class ParentConfigTest(ProjectTestCase):
                         self.assertNotIn("No quarn.json here", lines)
                         continue
                     # Then exactly as anywhere without a quarn.json: the defaults, here.
-                    self.assertEqual(lines, NOTICE % above + output)
+                    self.assertEqual(lines, NOTICE % shown(above) + output)
                     self.assertTrue(os.path.isfile(self.path(where, written)))
                     self.assertEqual(os.path.exists(self.path(where, "quarn.json")),
                                      command == "init")
@@ -66,8 +72,63 @@ class ParentConfigTest(ProjectTestCase):
         result = self.run_in("app", "add", "badge")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(result.stdout.decode().startswith(
-            "\x1b[33m" + (NOTICE % "..")[:-1] + "\x1b[0m\n\x1b[96m📥 Fetching\x1b[0m"),
+            "\x1b[33m" + (NOTICE % shown(".."))[:-1] + "\x1b[0m\n\x1b[96m📥 Fetching\x1b[0m"),
             result.stdout)
+
+    def test_init_below_a_project_without_quarn_json_names_the_project_first(self):
+        cases = [
+            # (package.json files, folders holding a quarn.json, where init runs, the folder
+            # the notice names)
+            (["package.json"], [], "app", ".."),
+            (["package.json"], [], "app/sub", "../.."),
+            (["package.json", "apps/web/package.json"], [], "apps/web/src", ".."),
+            # A workspace member, the project itself, no project anywhere above: no notice.
+            (["package.json", "apps/web/package.json"], [], "apps/web", None),
+            (["package.json"], [], ".", None),
+            ([], [], "app", None),
+            # A quarn.json up to the project's folder: its own notice names the set-up project.
+            (["package.json"], ["."], "app", None),
+            (["package.json"], ["app"], "app/sub", None),
+            # One further up belongs to a project around this one: both notices.
+            (["apps/web/package.json"], ["."], "apps/web/src", ".."),
+        ]
+        for manifests, configs, where, above in cases:
+            with self.subTest(manifests=manifests, configs=configs, where=where):
+                self.setUp()
+                os.makedirs(self.path(where), exist_ok=True)
+                for manifest in manifests:
+                    os.makedirs(os.path.dirname(self.path(manifest)), exist_ok=True)
+                    with open(self.path(manifest), "w") as f:
+                        f.write(MANIFEST)
+                for folder in configs:
+                    write_config(self.path(folder), registry_url=None)
+                result = self.run_in(where, "init")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, b"")
+                notices = PROJECT_NOTICE % shown(above) if above else ""
+                config_above = os.path.relpath(self.path(configs[0]), self.path(where)) \
+                    if configs and where != configs[0] else None
+                if config_above:
+                    notices += NOTICE % shown(config_above)
+                # Then as today: quarn's files in the working directory.
+                self.assertEqual(result.stdout.decode(), notices + INIT)
+                self.assertTrue(os.path.isfile(self.path(where, "quarn.json")))
+                self.assertTrue(os.path.isfile(self.path(where, "lib", "utils.ts")))
+
+    def test_project_notice_is_one_yellow_line_and_init_only(self):
+        with open(self.path("package.json"), "w") as f:
+            f.write(MANIFEST)
+        os.mkdir(self.path("app"))
+        self.env["CLICOLOR_FORCE"] = "1"
+        result = self.run_in("app", "init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        notice = "\x1b[33m" + (PROJECT_NOTICE % shown(".."))[:-1] + "\x1b[0m\n"
+        self.assertTrue(result.stdout.decode().startswith(notice + "\x1b[96m🚀 Initializing"),
+                        result.stdout)
+        # add works with what it finds here and has nothing to set up.
+        result = self.run_in("app", "add", "badge")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("package.json", result.stdout.decode())
 
     def test_folders_are_those_of_the_path_the_system_gives(self):
         # The working directory reached through a link is the folder linked to: its parents

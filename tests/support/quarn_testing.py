@@ -20,6 +20,8 @@ QUARN = os.environ.get("QUARN_BIN") or os.path.join(ROOT, "build", "gcc", "quarn
 RUNNER = shlex.split(os.environ.get("QUARN_RUNNER", ""))
 # The command that starts quarn: a list to extend with the arguments.
 QUARN_COMMAND = [*RUNNER, QUARN]
+# The separator in the paths of quarn's messages: the system's own, a backslash for quarn.exe.
+SHOWN_SEPARATOR = "\\" if QUARN.endswith(".exe") else "/"
 SUPPORT_DIR = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE_DIR = os.path.join(SUPPORT_DIR, "..", "..", "src", "assets", "templates")
 
@@ -54,6 +56,11 @@ def clean_env(**overrides):
         else:
             env[key] = value
     return env
+
+
+def shown(path):
+    """`path`, written with forward slashes, as quarn's messages show it on the system tested."""
+    return path.replace("/", SHOWN_SEPARATOR)
 
 
 def run_quarn(args, cwd, env=None, stdin=subprocess.DEVNULL, timeout=60):

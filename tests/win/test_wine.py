@@ -44,6 +44,9 @@ SHARED_CASES = [
     "test_add.AddTest.test_no_config_uses_defaults_and_creates_none",
     "test_add.AddTest.test_components_import_the_helper_from_where_quarn_json_puts_it",
     "test_parent_config.ParentConfigTest.test_each_command_names_the_nearest_folder_above_with_one",
+    "test_parent_config.ParentConfigTest"
+    ".test_init_below_a_project_without_quarn_json_names_the_project_first",
+    "test_parent_config.ParentConfigTest.test_project_notice_is_one_yellow_line_and_init_only",
     "test_output.ColourTest.test_add_lines_with_colour",
     "test_own_registry.OwnComponentsTest."
     "test_the_packages_an_own_component_imports_are_named_not_installed",
@@ -98,8 +101,8 @@ class InitAndAddTest(WindowsProjectTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.stdout.decode(), (
-            "🚀 Initializing Quarn...\n✔ Created quarn.json\n✔ Created lib/utils.ts\n"
-            "✔ Created app/globals.css (Quarn Design Tokens)\n\n"
+            "🚀 Initializing Quarn...\n✔ Created quarn.json\n✔ Created lib\\utils.ts\n"
+            "✔ Created app\\globals.css (Quarn Design Tokens)\n\n"
             "✨ Quarn initialized successfully!\n"))
         self.assertEqual(self.read("lib", "utils.ts"), template("base/utils.ts"))
         self.assertEqual(self.read("app", "globals.css"), template("base/globals.css"))
@@ -132,6 +135,10 @@ class InitAndAddTest(WindowsProjectTestCase):
         os.remove(os.path.join(self.bin, "npm.cmd"))
         result = self.add("button", "--overwrite")
         self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode().splitlines()[-3:], [
+            "📦 Installing dependencies: @radix-ui/react-slot...",
+            "⚠ Could not start npm. Please install the dependencies manually.",
+            "  npm install @radix-ui/react-slot"])
         report = result.stderr.decode()
         self.assertTrue(report.startswith("Error: Failed to run npm install\n\nCaused by:\n    "),
                         report)
@@ -146,7 +153,7 @@ class InitAndAddTest(WindowsProjectTestCase):
         result = self.add("card")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.decode().splitlines()[-1],
-                         "✖ Error: components/quarn/card.tsx already exists. "
+                         "✖ Error: components\\quarn\\card.tsx already exists. "
                          "Use --overwrite to replace it.")
         self.assertEqual(self.read("components", "quarn", "card.tsx"), b"mine\n")
         self.assertEqual(self.add("card", "-o").returncode, 0)
@@ -222,6 +229,84 @@ class PathsTest(WindowsProjectTestCase):
         self.assertEqual(self.read("ui", "Zoë", "card.tsx"), template("ui/card.tsx").replace(
             b'"@/lib/utils"', '"../../src/lib/ütils"'.encode()))
         self.assertEqual(os.listdir(self.path("ui", "Zoë")), ["card.tsx"])
+
+
+class MessagePathsTest(WindowsProjectTestCase):
+    """Paths in messages with one separator, Windows' own, wherever the path came from; the
+    files' contents and the helper's import keep forward slashes."""
+
+    def test_paths_from_quarn_json_in_every_message(self):
+        write_config(self.dir, style_dir="src/lib/utils.ts", components_dir="src/ui",
+                     registry_url=None)
+        with open(self.path("package.json"), "w") as f:
+            f.write('{"name": "app", "dependencies": {"clsx": "^2.1.1"}}\n')
+        result = self.run_in(self.dir, "init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[2:4], [
+            "✔ Created src\\lib\\utils.ts",
+            "ℹ src\\lib\\utils.ts needs tailwind-merge: run npm install tailwind-merge"])
+        with open(self.path("src", "lib", "utils.ts"), "w") as f:
+            f.write("export const mine = 1\n")
+        with open(self.path("app", "globals.css"), "w") as f:
+            f.write("body {}\n")
+        result = self.run_in(self.dir, "init")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[2:5], [
+            "ℹ src\\lib\\utils.ts already exists and was left untouched: add quarn's cn "
+            "helper to it (see the README).",
+            "ℹ src\\lib\\utils.ts needs tailwind-merge: run npm install tailwind-merge",
+            "ℹ app\\globals.css already exists and was left untouched: merge Quarn's design "
+            "tokens into it (see the README)."])
+
+        result = self.add("card")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode(),
+                         "📥 Fetching card...\n✔ Added card to src\\ui\\card.tsx\n")
+        self.assertEqual(self.read("src", "ui", "card.tsx"), template("ui/card.tsx").replace(
+            b'"@/lib/utils"', b'"../lib/utils"'))
+        result = self.add("card")
+        self.assertEqual(result.stdout.decode().splitlines()[-1],
+                         "✖ Error: src\\ui\\card.tsx already exists. Use --overwrite to "
+                         "replace it.")
+
+        os.makedirs(self.path("src", "ui", "deeper"))
+        result = self.run_in(self.path("src", "ui", "deeper"), "add", "badge")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[0],
+                         "ℹ No quarn.json here: ..\\..\\.. has one. Run quarn there to use it.")
+
+
+class InterruptTest(WindowsProjectTestCase):
+    """Ctrl-C while the manager runs, as a console control event: the stand-in npm.exe sends
+    it to every process of the console, quarn.exe included, which must live on, wait for the
+    stand-in's end, advise and end as interrupted. quarn.exe runs in a console of its own
+    (tests/win/new_console.cc): wine gives a program started without a terminal none."""
+
+    def test_ctrl_c_reaches_the_manager_and_quarn_ends_after_it_as_interrupted(self):
+        stand_in = os.environ.get("QUARN_CTRL_C_STAND_IN")
+        new_console = os.environ.get("QUARN_NEW_CONSOLE")
+        if not stand_in or not new_console:
+            raise unavailable("QUARN_CTRL_C_STAND_IN and QUARN_NEW_CONSOLE must name the "
+                              "test helpers' .exe files")
+        shutil.copy(stand_in, os.path.join(self.bin, "npm.exe"))
+        write_config(self.dir, registry_url=None)
+        # A manager that dies of the event is left out: wine's default handling ends it with
+        # status 0, not STATUS_CONTROL_C_EXIT (the unit tests read that status).
+        for mode, last in (("handle", ["npm-stand-in: cleaned up"]),):
+            with self.subTest(mode):
+                result = subprocess.run(
+                    [*RUNNER, new_console, windows_path(os.path.abspath(QUARN_COMMAND[-1])),
+                     "add", "theme-toggle", "--overwrite"],
+                    cwd=self.dir, env=self.env(QUARN_TEST_CTRL_C=mode),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    timeout=120)
+                self.assertEqual(result.stdout.decode().splitlines()[2:], [
+                    "📦 Installing dependencies: next-themes, lucide-react...",
+                    "npm-stand-in: started", *last, WARNING,
+                    "  npm install next-themes lucide-react"])
+                self.assertEqual(result.stderr, b"")
+                # STATUS_CONTROL_C_EXIT; wine hands on its low byte.
+                self.assertEqual(result.returncode, 0xC000013A & 0xFF)
 
 
 class ColourVariablesTest(WindowsProjectTestCase):

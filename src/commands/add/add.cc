@@ -19,6 +19,7 @@
 #include "terminal/debug_log.h"
 #include "terminal/style.h"
 #include "text/utf8.h"
+#include "utils/display_path.h"
 #include "utils/fs.h"
 
 namespace quarn::add {
@@ -77,7 +78,7 @@ Status write_component(const std::string& component, const std::string& target,
   if (Status made = create_directories(parent_directory(target)); !made) return made;
   if (Status written = write_file_atomically(target, text); !written) return written;
   print_line(paint(colored("✔ Added", Color::kGreen)) + " " + paint(bold(component)) + " " +
-             paint(dimmed("to " + target)));
+             paint(dimmed("to " + display_path(target))));
   return {};
 }
 
@@ -101,7 +102,7 @@ Status handle(std::string component, bool overwrite) {
 
   const std::string target = target_path(config.components_dir, component);
   if (!overwrite && path_exists(target)) {
-    print_line(paint(colored("✖ Error:", Color::kRed)) + " " + target +
+    print_line(paint(colored("✖ Error:", Color::kRed)) + " " + display_path(target) +
                " already exists. Use --overwrite to replace it.");
     return {};
   }

@@ -17,6 +17,7 @@
 #include "config/quarn_config.h"
 #include "terminal/style.h"
 #include "text/utf8.h"
+#include "utils/display_path.h"
 #include "utils/fs.h"
 
 namespace quarn::init {
@@ -60,7 +61,8 @@ Result<std::optional<QuarnConfig>> ensure_config(const std::string& source_root)
 void report_missing_packages(const std::string& style_dir) {
   std::optional<std::vector<std::string>> declared = declared_packages(".");
   if (!declared) return;
-  if (auto notice = missing_helper_packages(style_dir, *declared, find_package_manager("."))) {
+  if (auto notice =
+          missing_helper_packages(display_path(style_dir), *declared, find_package_manager("."))) {
     print_line(paint(colored(*notice, Color::kYellow)));
   }
 }
@@ -92,11 +94,12 @@ Occupant occupant_of(const std::string& path) {
 // A file that cannot be read cannot be shown to export it.
 void report_existing_helper(const std::string& style_dir, const Result<std::string>& existing) {
   if (existing && exports_cn(*existing)) {
-    print_line(paint(
-        colored("ℹ " + style_dir + " already exists and was left untouched.", Color::kYellow)));
+    print_line(
+        paint(colored("ℹ " + display_path(style_dir) + " already exists and was left untouched.",
+                      Color::kYellow)));
     return;
   }
-  print_line(paint(colored("ℹ " + style_dir +
+  print_line(paint(colored("ℹ " + display_path(style_dir) +
                                " already exists and was left untouched: add quarn's cn helper to "
                                "it (see the README).",
                            Color::kYellow)));
@@ -116,12 +119,12 @@ Status write_helper(const QuarnConfig& config) {
       return {};
     }
     case Occupant::kOther:
-      return fail(target + " is not a regular file");
+      return fail(display_path(target) + " is not a regular file");
     case Occupant::kNothing:
     case Occupant::kDirectory:  // the write fails with the system's reason
       if (Status written = write_with_directories(target, **helper); !written) return written;
   }
-  print_created(" " + target);
+  print_created(" " + display_path(target));
   report_missing_packages(target);
   return {};
 }
@@ -132,7 +135,7 @@ Status write_helper(const QuarnConfig& config) {
 void report_existing_sheet(const std::string& target) {
   Result<std::string> existing = read_file(target);
   if (existing && holds_design_tokens(*existing)) return;
-  print_line(paint(colored("ℹ " + target +
+  print_line(paint(colored("ℹ " + display_path(target) +
                                " already exists and was left untouched: merge Quarn's design "
                                "tokens into it (see the README).",
                            Color::kYellow)));
@@ -147,13 +150,24 @@ Status write_style_sheet(const std::string& target) {
     return {};
   }
   if (Status written = write_with_directories(target, **sheet); !written) return written;
-  print_created(" " + target + " (Quarn Design Tokens)");
+  print_created(" " + display_path(target) + " (Quarn Design Tokens)");
   return {};
+}
+
+// Run below a project's root, init would set up a folder of its own inside the project: say
+// where the project is.
+void report_project_above() {
+  if (std::optional<std::string> above = project_above(".")) {
+    print_line(paint(colored("ℹ No package.json here: " + display_path(*above) +
+                                 " has one. Run quarn there to set up that project.",
+                             Color::kYellow)));
+  }
 }
 
 }  // namespace
 
 Status handle() {
+  report_project_above();
   QuarnConfig config = load_config_or_warn();
   print_line(paint(colored("🚀 Initializing Quarn...", Color::kBrightCyan)));
   // Decided before anything is written: a helper configured under app/ must not turn a
