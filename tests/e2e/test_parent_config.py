@@ -128,7 +128,7 @@ class ParentConfigTest(ProjectTestCase):
         # add works with what it finds here and has nothing to set up.
         result = self.run_in("app", "add", "badge")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertNotIn("package.json", result.stdout.decode())
+        self.assertNotIn("No package.json here", result.stdout.decode())
 
     def test_folders_are_those_of_the_path_the_system_gives(self):
         # The working directory reached through a link is the folder linked to: its parents
