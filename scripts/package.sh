@@ -39,6 +39,8 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null && cross_windows=yes
 
 native="$root/build/package-$(uname -m)"
 build "$native" "-DQUARN_NPM_PLATFORMS=$platforms"
+# The .deb's gzipped man page and changelog (cmake/Packaging.cmake).
+cmake --build "$native" -j "$jobs" --target quarn_deb_docs
 rm -rf "$out" "$native/cpack"
 mkdir -p "$out"
 (cd "$native" && cpack -B "$native/cpack" >/dev/null)
