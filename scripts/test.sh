@@ -63,10 +63,10 @@ stage "bootstrap"
 "$root/scripts/bootstrap.sh" test
 
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
-# A build repeated on this machine (the next run; package.sh and fuzz.sh do the same)
-# compiles only what changed. The cache lives outside the clone (ccache's default,
-# ~/.cache/ccache); paths under the clone are hashed relative to it, so that another clone
-# of the same tree hits too where the compile is not for debugging (-g hashes the directory).
+# A build repeated on this machine (the next run from the same path; package.sh and fuzz.sh
+# do the same) compiles only what changed. The cache lives outside the clone (ccache's
+# default, ~/.cache/ccache), paths under the clone hashed relative to it. A first run, or a
+# new machine, gains nothing: no compile in one run repeats another.
 # CMAKE_CXX_COMPILER_LAUNCHER= (empty) compiles without it.
 if command -v ccache >/dev/null 2>&1; then
   export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
