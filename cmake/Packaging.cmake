@@ -71,7 +71,35 @@ install(FILES ${quarn_generated_docs}/copyright DESTINATION share/doc/quarn
 
 include(${CMAKE_CURRENT_LIST_DIR}/ManAndCompletions.cmake)
 quarn_man_and_completions(${PROJECT_SOURCE_DIR}/src/assets/templates ${quarn_generated_docs})
-install(FILES ${quarn_generated_docs}/quarn.1 DESTINATION share/man/man1)
+install(FILES ${quarn_generated_docs}/quarn.1 DESTINATION share/man/man1 COMPONENT man)
+
+# The .deb's forms, as Debian's policy has them: the man page compressed, and the package's
+# changelog (packaging/debian/changelog) as changelog.Debian.gz, both by `gzip -9n` (no file
+# name or time in the header, so that the same input makes the same package).
+find_program(QUARN_GZIP gzip)
+if(QUARN_GZIP)
+  set(quarn_deb_docs ${PROJECT_BINARY_DIR}/generated/deb)
+  set(quarn_debian_changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
+  add_custom_command(
+    OUTPUT ${quarn_deb_docs}/quarn.1.gz ${quarn_deb_docs}/changelog.Debian.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${quarn_deb_docs}
+    COMMAND ${CMAKE_COMMAND} -E copy ${quarn_generated_docs}/quarn.1 ${quarn_deb_docs}/quarn.1
+    COMMAND ${CMAKE_COMMAND} -E copy ${quarn_debian_changelog} ${quarn_deb_docs}/changelog.Debian
+    COMMAND ${QUARN_GZIP} -9nf ${quarn_deb_docs}/quarn.1 ${quarn_deb_docs}/changelog.Debian
+    DEPENDS ${quarn_generated_docs}/quarn.1 ${quarn_debian_changelog}
+    COMMENT "Compressing the man page and the changelog for the .deb"
+    VERBATIM)
+  add_custom_target(quarn_deb_docs ALL
+                    DEPENDS ${quarn_deb_docs}/quarn.1.gz ${quarn_deb_docs}/changelog.Debian.gz)
+  install(FILES ${quarn_deb_docs}/quarn.1.gz DESTINATION share/man/man1
+          COMPONENT debian_docs EXCLUDE_FROM_ALL)
+  install(FILES ${quarn_deb_docs}/changelog.Debian.gz DESTINATION share/doc/quarn
+          COMPONENT debian_docs EXCLUDE_FROM_ALL)
+  # lintian's tags that do not apply to this package, each with its reason.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+          DESTINATION share/lintian/overrides RENAME quarn
+          COMPONENT debian_docs EXCLUDE_FROM_ALL)
+endif()
 install(FILES ${quarn_generated_docs}/quarn.bash DESTINATION share/bash-completion/completions
         RENAME quarn)
 install(FILES ${quarn_generated_docs}/_quarn DESTINATION share/zsh/site-functions)
@@ -87,10 +115,12 @@ set(CPACK_PACKAGE_VENDOR quarn)
 set(CPACK_PACKAGE_CONTACT "${QUARN_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Puts ready-made React + TypeScript + Tailwind CSS components into a web project")
+# Lines within 80 columns as they are: the .deb's control file takes them unwrapped.
 set(CPACK_PACKAGE_DESCRIPTION
-    "quarn init prepares a Next.js-style project; quarn add writes one component's source \
-file into it, from the registry named in quarn.json or from the copy built into the program, \
-and runs npm install for the packages the component imports.")
+    "quarn init prepares a Next.js-style project; quarn add writes one
+component's source file into it, from the registry named in quarn.json or from
+the copy built into the program, and runs npm install for the packages the
+component imports.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackGenerators.cmake)

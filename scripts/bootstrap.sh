@@ -4,8 +4,9 @@
 set -euo pipefail
 
 mode=${1:-build}
+# ccache: scripts/test.sh, package.sh and fuzz.sh compile through it when it is there.
 packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libcurl4-openssl-dev
-  libexpected-dev)
+  libexpected-dev ccache)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 openssl util-linux
     nodejs npm chromium dpkg-dev strace)
@@ -18,6 +19,8 @@ if [ "$mode" = test ]; then
   # sources to build for it, and wine (64-bit only) to run its tests, with the preloader that
   # keeps Windows' address ranges free (without it wine fails to start now and then).
   packages+=(g++-mingw-w64-x86-64-posix googletest wine64 wine64-preloader)
+  # lintian checks the .deb.
+  packages+=(lintian)
 elif [ "$mode" = bench ]; then
   # bench/run.sh and bench/https_loopback.py: timings, peak memory, the loopback servers.
   packages+=(hyperfine time curl binutils python3 openssl util-linux)

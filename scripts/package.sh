@@ -7,6 +7,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/bootstrap.sh" package
+# Compiles through ccache when it is installed (see scripts/test.sh); set
+# CMAKE_CXX_COMPILER_LAUNCHER= (empty) to compile without it.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+fi
 
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 out="$root/build/packages"
@@ -33,6 +39,8 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null && cross_windows=yes
 
 native="$root/build/package-$(uname -m)"
 build "$native" "-DQUARN_NPM_PLATFORMS=$platforms"
+# The .deb's gzipped man page and changelog (cmake/Packaging.cmake).
+cmake --build "$native" -j "$jobs" --target quarn_deb_docs
 rm -rf "$out" "$native/cpack"
 mkdir -p "$out"
 (cd "$native" && cpack -B "$native/cpack" >/dev/null)

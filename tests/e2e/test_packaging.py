@@ -297,7 +297,11 @@ class PackagingTest(unittest.TestCase):
         contents = run(["dpkg-deb", "-c", deb]).stdout
         self.assertRegex(contents, r"\s\./usr/bin/quarn\n")
         for doc in DOCS:
+            # Debian's man pages are gzipped.
+            if doc.startswith("share/man/"):
+                doc += ".gz"
             self.assertIn(" ./usr/%s\n" % doc, contents)
+        self.assertIn(" ./usr/share/doc/quarn/changelog.Debian.gz\n", contents)
 
         needed = {owning_package(path) for path in linked_library_paths(QUARN)}
         curl = cache_value("QUARN_CURL_LIBRARY")

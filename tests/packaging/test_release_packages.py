@@ -116,8 +116,10 @@ class ReleasePackagesTest(unittest.TestCase):
                 self.assertEqual(read_member(package_file(TARBALL), doc + name), expected)
         deb = self.deb_files()
         self.assertEqual(sorted(name for name in deb if name.startswith("usr/share/doc/")),
-                         ["usr/share/doc/quarn/README.md", "usr/share/doc/quarn/copyright"])
-        for where, page in (("deb", deb["usr/share/man/man1/quarn.1"]),
+                         ["usr/share/doc/quarn/README.md",
+                          "usr/share/doc/quarn/changelog.Debian.gz",
+                          "usr/share/doc/quarn/copyright"])
+        for where, page in (("deb", gzip.decompress(deb["usr/share/man/man1/quarn.1.gz"])),
                             ("npm", read_member(npm_tarball("quarn"), "package/man/quarn.1"))):
             with self.subTest(man_page=where):
                 self.assertIn(b"\n.SH COPYRIGHT\nCopyright (c) 2026 the quarn authors.\n"
@@ -219,6 +221,19 @@ class ReleasePackagesTest(unittest.TestCase):
         self.assertEqual(len(registry.requests), 1)
         with open(os.path.join(project, "components", "quarn", "card.tsx"), "rb") as f:
             self.assertEqual(f.read(), template("ui/card.tsx"))
+
+    def test_lintian_reports_no_error_or_warning(self):
+        """Debian's checker on the .deb: no error and no warning (what it says below that, the
+        informational tags, is shown on failure only). The package's Debian changelog names
+        the version the package has."""
+        require_program(self, "lintian")
+        done = run(["lintian", "--fail-on", "error,warning", "--display-level", ">=warning",
+                    "--no-tag-display-limit", package_file(DEB)], timeout=600)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertNotRegex(done.stdout, r"(?m)^[EW]: ")
+        changelog = gzip.decompress(self.deb_files()["usr/share/doc/quarn/changelog.Debian.gz"])
+        self.assertTrue(changelog.startswith(b"quarn (%s-1) " % self.version.encode()),
+                        changelog[:80])
 
     def test_every_package_carries_the_project_version(self):
         main = npm_manifest("quarn")
