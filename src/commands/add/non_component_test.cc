@@ -8,7 +8,7 @@
 namespace quarn {
 namespace {
 
-constexpr std::string_view kSource = "export const Card = () => null;\n";
+constexpr std::string_view kComponentSource = "export const Card = () => null;\n";
 
 TEST(NonComponentFailure, BlankBodies) {
   const std::string_view blanks[] = {
@@ -50,7 +50,7 @@ TEST(NonComponentFailure, JsonMediaTypes) {
       {"", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(non_component_failure(kSource, c.content_type),
+    EXPECT_EQ(non_component_failure(kComponentSource, c.content_type),
               c.json ? std::optional<std::string_view>(kJsonBodyFailure) : std::nullopt)
         << c.content_type;
   }

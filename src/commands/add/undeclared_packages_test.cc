@@ -1,9 +1,10 @@
 #include "commands/add/undeclared_packages.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "assets/asset.h"
 #include "commands/add/component_table.h"
@@ -96,10 +97,9 @@ TEST(UndeclaredPackages, WhatIsLeftAfterAliasesListedAndInstalled) {
 // what quarn installs for each, leave nothing to name.
 TEST(UndeclaredPackages, BuiltInComponentsNeedNothingBeyondTheTable) {
   const Names listed = {"react", "react-dom", "next", "clsx", "tailwind-merge"};
-  for (const char* name :
-       {"badge", "button", "card", "flipcard", "form", "input", "marquee", "navbar", "sidebar",
-        "spinner", "tabs", "theme-provider", "theme-toggle"}) {
-    std::optional<std::string_view> source = Asset::get("ui/" + std::string(name) + ".tsx");
+  for (const auto& entry : std::filesystem::directory_iterator(QUARN_TEMPLATE_DIR "/ui")) {
+    const std::string name = entry.path().stem().string();
+    std::optional<std::string_view> source = Asset::get("ui/" + name + ".tsx");
     ASSERT_TRUE(source) << name;
     EXPECT_EQ(undeclared_packages(*source, std::nullopt, listed, packages_for(name)), Names{})
         << name;
