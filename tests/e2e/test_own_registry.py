@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from quarn_testing import (ProjectTestCase, Registry, clean_env, components,  # noqa: E402
-                           package_table, run_quarn, template, write_config)
+                           package_table, run_quarn, shown, template, write_config)
 from nginx_testing import Nginx, nginx_unavailable  # noqa: E402
 from quarn_testing import unavailable  # noqa: E402
 from tls_testing import Certificates, openssl_unavailable  # noqa: E402
@@ -46,8 +46,8 @@ export function DataTable({ columns }: { columns: ColumnDef<unknown>[] }) {
   return <div className={cn("border-4")}>{format(new Date(), "yyyy")} it's {hint}{help}</div>
 }
 """
-DATA_TABLE_NOTICE = ("ℹ components/quarn/data-table.tsx imports @tanstack/react-table, date-fns, "
-                     "recharts, which package.json does not list.")
+DATA_TABLE_NOTICE = ("ℹ %s imports @tanstack/react-table, date-fns, recharts, which "
+                     "package.json does not list." % shown("components/quarn/data-table.tsx"))
 
 
 def package_json(**fields):
@@ -115,7 +115,7 @@ class OwnComponentsTest(RecordingProject):
         self.assertEqual(self.read("components/quarn/data-table.tsx"), DATA_TABLE)
         self.assertEqual(result.stdout.decode().splitlines(), [
             "📥 Fetching data-table...",
-            "✔ Added data-table to components/quarn/data-table.tsx",
+            "✔ Added data-table to " + shown("components/quarn/data-table.tsx"),
             DATA_TABLE_NOTICE,
             "  pnpm add @tanstack/react-table date-fns recharts",
         ])
@@ -146,7 +146,8 @@ class OwnComponentsTest(RecordingProject):
         self.make({"package.json": package_json(dependencies=NEXT_PACKAGES)})
         result = self.add("grid", "--overwrite")
         self.assertEqual(result.stdout.decode().splitlines()[2:], [
-            "ℹ components/quarn/grid.tsx imports lodash, which package.json does not list.",
+            "ℹ %s imports lodash, which package.json does not list."
+            % shown("components/quarn/grid.tsx"),
             "  npm install lodash",
         ])
         self.assertEqual(self.runs(), [])

@@ -260,8 +260,11 @@ class MessagePathsTest(WindowsProjectTestCase):
 
         result = self.add("card")
         self.assertEqual(result.returncode, 0, result.stderr)
+        # package.json lists no react: the notice names the file the same way.
         self.assertEqual(result.stdout.decode(),
-                         "📥 Fetching card...\n✔ Added card to src\\ui\\card.tsx\n")
+                         "📥 Fetching card...\n✔ Added card to src\\ui\\card.tsx\n"
+                         "ℹ src\\ui\\card.tsx imports react, which package.json does not list.\n"
+                         "  npm install react\n")
         self.assertEqual(self.read("src", "ui", "card.tsx"), template("ui/card.tsx").replace(
             b'"@/lib/utils"', b'"../lib/utils"'))
         result = self.add("card")

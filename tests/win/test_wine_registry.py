@@ -353,9 +353,12 @@ class DebugTest(WineRegistryCase):
         built_in = "; the built-in copy is used"
         with Registry({"/ui/badge.tsx": (401, {}, b"login first")}) as registry:
             lines = self.debug_lines(registry.url)
-        self.assertIn("quarn: debug: GET %s/ui/badge.tsx, proxy: the system's setting"
-                      % registry.url, lines)
+        self.assertIn("quarn: debug: GET %s/ui/badge.tsx, proxy: none (127.0.0.1 is this "
+                      "machine)" % registry.url, lines)
         self.assertIn("quarn: debug: credentials: none", lines)
+        # Another host, no proxy variable: WinHTTP's own setting decides.
+        self.assertIn("quarn: debug: GET http://registry.invalid/ui/badge.tsx, proxy: the "
+                      "system's setting", self.debug_lines("http://registry.invalid"))
         self.assertEqual(lines[-1], "quarn: debug: registry %s/ui/badge.tsx: Failed to fetch "
                          "from registry: HTTP status 401%s" % (registry.url, built_in))
 

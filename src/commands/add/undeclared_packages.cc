@@ -8,6 +8,7 @@
 #include "commands/installer.h"
 #include "config/project.h"
 #include "terminal/style.h"
+#include "utils/display_path.h"
 #include "utils/fs.h"
 
 namespace quarn::add {
@@ -73,9 +74,9 @@ void name_undeclared_packages(const std::vector<std::string>& files,
     const std::vector<std::string> missing =
         undeclared_packages(*source, paths, *listed, installed);
     if (missing.empty()) continue;
-    print_line(paint(
-        colored("ℹ " + file + " imports " + joined(missing) + ", which package.json does not list.",
-                Color::kYellow)));
+    print_line(paint(colored("ℹ " + display_path(file) + " imports " + joined(missing) +
+                                 ", which package.json does not list.",
+                             Color::kYellow)));
     print_install_command(find_package_manager("."), missing);
   }
 }
