@@ -167,7 +167,9 @@ export async function checkFlipCardKeyboard(page, check, flipcard, waitForRotati
 // A strip of links pauses while one of them has keyboard focus, even without pauseOnHover.
 export async function checkMarqueeFocus(page, check, poll) {
   const strip = page.getByTestId("marquee-links");
-  await strip.scrollIntoViewIfNeeded();
+  // In the middle of the window, clear of the layout's sticky header, so that the pointer
+  // below is over the strip.
+  await strip.evaluate((el) => el.scrollIntoView({ block: "center" }));
   const state = () => strip.locator(".animate-marquee").evaluate((el) => getComputedStyle(el).animationPlayState);
   check((await state()) === "running", "Marquee with links does not run");
   const box = await strip.boundingBox();

@@ -339,7 +339,9 @@ try {
     `Marquee animation ${JSON.stringify(marquee)}, want marquee over 10s, running`);
   // The track keeps moving, so point at the strip's left quarter, which the track covers
   // at every point of its cycle.
-  await page.getByTestId("marquee").scrollIntoViewIfNeeded();
+  // In the middle of the window: at its top edge the layout's sticky header would take the
+  // pointer.
+  await page.getByTestId("marquee").evaluate((el) => el.scrollIntoView({ block: "center" }));
   const strip = await page.getByTestId("marquee").boundingBox();
   await page.mouse.move(strip.x + strip.width / 4, strip.y + strip.height / 2);
   marquee = await poll(animation, (value) => value.state === "paused");
