@@ -60,6 +60,9 @@ extern "C" void record_interrupt(int) {
 // its command runs, quarn leaves them to the child and goes on waiting; it notes SIGINT to
 // end as interrupted afterwards. An interrupt that quarn was started ignoring (a background
 // job of a script) stays ignored and unnoted. The child starts with default dispositions.
+// Once an interrupt has come, SIGINT stays noted for the rest of the run: a late copy of the
+// same Ctrl-C (the npm launcher passes on the one it got) must not end quarn while it prints
+// the advice, and the run ends as interrupted anyway.
 class InterruptsLeftToTheChild {
  public:
   InterruptsLeftToTheChild() {
@@ -75,7 +78,7 @@ class InterruptsLeftToTheChild {
     }
   }
   ~InterruptsLeftToTheChild() {
-    sigaction(SIGINT, &saved_interrupt_, nullptr);
+    if (!arrived()) sigaction(SIGINT, &saved_interrupt_, nullptr);
     sigaction(SIGQUIT, &saved_quit_, nullptr);
   }
   InterruptsLeftToTheChild(const InterruptsLeftToTheChild&) = delete;

@@ -1,6 +1,7 @@
 #include "utils/subprocess.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -305,28 +307,37 @@ void (*disposition(int signal_number))(int) {
 
 // The terminal's Ctrl-C and Ctrl-\ reach the whole foreground process group: here the child
 // sends them to its parent, the test in quarn's place, which must live on, wait, and learn
-// of the SIGINT; its own dispositions are back afterwards.
+// of the SIGINT. SIGQUIT's disposition is back afterwards, and SIGINT's too unless one came:
+// then a second copy of it (a launcher passing on its own) is still only noted.
 TEST(RunProgram, AnInterruptWhileTheChildRunsIsLeftToItAndNoted) {
   using enum ProgramEnd;
-  const std::pair<const char*, ProgramEnd> ends[] = {
-      {"kill -INT $PPID; exit 1", kInterrupted},
-      {"kill -INT $PPID; exit 130", kInterrupted},
+  const std::tuple<const char*, ProgramEnd, bool> ends[] = {
+      {"kill -INT $PPID; exit 1", kInterrupted, true},
+      {"kill -INT $PPID; exit 130", kInterrupted, true},
       // It finished its work all the same: nothing to do again.
-      {"kill -INT $PPID; exit 0", kSucceeded},
-      {"kill -QUIT $PPID; exit 0", kSucceeded},
-      {"kill -QUIT $PPID; exit 1", kFailed},
+      {"kill -INT $PPID; exit 0", kSucceeded, true},
+      {"kill -QUIT $PPID; exit 0", kSucceeded, false},
+      {"kill -QUIT $PPID; exit 1", kFailed, false},
   };
   TemporaryDirectory dir;
   SearchPath path(dir.path(), true);
-  for (const auto& [end, expected] : ends) {
+  for (const auto& [end, expected, interrupted] : ends) {
     write_script(dir, "npm", end);
     ASSERT_EQ(disposition(SIGINT), SIG_DFL);
     ASSERT_EQ(disposition(SIGQUIT), SIG_DFL);
     Result<ProgramEnd> ran = run_program({"npm", "install"});
     ASSERT_TRUE(ran) << end << ": " << ran.error().message;
     EXPECT_EQ(*ran, expected) << end;
-    EXPECT_EQ(disposition(SIGINT), SIG_DFL) << end;
     EXPECT_EQ(disposition(SIGQUIT), SIG_DFL) << end;
+    if (!interrupted) {
+      EXPECT_EQ(disposition(SIGINT), SIG_DFL) << end;
+      continue;
+    }
+    const auto noted = disposition(SIGINT);
+    EXPECT_TRUE(noted != SIG_DFL && noted != SIG_IGN) << end;
+    // The late copy: this process lives on.
+    ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+    ::signal(SIGINT, SIG_DFL);
   }
   // Nothing noted stays behind for the next run.
   write_script(dir, "npm", "exit 1");

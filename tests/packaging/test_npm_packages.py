@@ -248,7 +248,9 @@ class NpmPackagesTest(unittest.TestCase):
     def test_launcher_ends_as_the_child_ended(self):
         """Through every manager's node_modules/.bin/quarn: the child killed by a signal, or
         the launcher (or pnpm's shim, which execs it) sent one that it passes on: it dies of
-        the same signal. SIGUSR1 is one Node keeps for itself. The project's lockfile makes
+        the same signal. SIGUSR1 is one Node keeps for itself. Ctrl-C, which the terminal
+        sends to the whole group, reaches the manager too: quarn waits for it and ends as
+        interrupted, status 130, which the launcher passes on. The project's lockfile makes
         quarn run that manager, here a stand-in that waits."""
         stand_in = os.path.join(self.tmp, "stand-in-bin")
         os.makedirs(stand_in, exist_ok=True)
@@ -264,7 +266,7 @@ class NpmPackagesTest(unittest.TestCase):
             shutil.copy(script, os.path.join(stand_in, program))
         cases = [("child", signal.SIGTERM), ("child", signal.SIGUSR1),
                  ("child", signal.SIGKILL), ("launcher", signal.SIGTERM),
-                 ("launcher", signal.SIGINT)]
+                 ("group", signal.SIGINT)]
         for install in self.installs.values():
             for target, sent in cases:
                 with self.subTest(install=install.label, target=target, signal=sent.name):
@@ -276,8 +278,10 @@ class NpmPackagesTest(unittest.TestCase):
         pid_file = os.path.join(work, "quarn.pid")
         env = dict(self.sandbox.env, QUARN_TEST_PID=pid_file,
                    PATH=stand_in + os.pathsep + self.sandbox.env["PATH"])
+        # In a session of its own, so that a signal to its group reaches no one else.
         launcher = subprocess.Popen([self.bin(project), "add", "button"], cwd=work, env=env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    start_new_session=True)
         try:
             deadline = time.monotonic() + 60
             while not os.path.exists(pid_file):
@@ -287,14 +291,17 @@ class NpmPackagesTest(unittest.TestCase):
             with open(pid_file, encoding="ascii") as f:
                 child = int(f.read())
             self.addCleanup(kill_if_running, child)
-            os.kill(child if target == "child" else launcher.pid, sent)
+            if target == "group":
+                os.killpg(launcher.pid, sent)
+            else:
+                os.kill(child if target == "child" else launcher.pid, sent)
             launcher.wait(timeout=60)
         finally:
             if launcher.poll() is None:
                 launcher.kill()
                 launcher.wait()
             launcher.stderr.close()
-        self.assertEqual(launcher.returncode, -sent)
+        self.assertEqual(launcher.returncode, 130 if target == "group" else -sent)
         with self.assertRaises(ProcessLookupError):
             os.kill(child, 0)
 
