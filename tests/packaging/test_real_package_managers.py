@@ -42,6 +42,9 @@ def lockfiles(directory):
     return sorted(name for name in LOCKFILES if os.path.exists(os.path.join(directory, name)))
 
 
+# The certificate variables that Node, Bun and curl-based tools read to reach a registry.
+MACHINE_TRUST = ("NODE_EXTRA_CA_CERTS", "SSL_CERT_FILE", "SSL_CERT_DIR", "CURL_CA_BUNDLE")
+
 class RealPackageManagersTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -59,9 +62,11 @@ class RealPackageManagersTest(unittest.TestCase):
                             YARN_CACHE_FOLDER=os.path.join(caches, "yarn1"),
                             BUN_INSTALL_CACHE_DIR=os.path.join(caches, "bun"),
                             npm_config_registry=None, npm_config_offline=None)
-        # The managers reach the registry as the machine does, through its proxy if any;
-        # quarn makes no request here (registry_url null).
-        cls.env.update({k: v for k, v in os.environ.items() if k.lower().endswith("_proxy")})
+        # The managers reach the registry as the machine does, through its proxy if any and
+        # trusting what it trusts (a TLS-inspecting proxy's root), which clean_env keeps from
+        # quarn; quarn makes no request here (registry_url null).
+        cls.env.update({k: v for k, v in os.environ.items()
+                        if k.lower().endswith("_proxy") or k in MACHINE_TRUST})
         os.makedirs(cls.env["HOME"])
 
     @classmethod
