@@ -68,6 +68,22 @@ def kill_if_running(pid):
         pass
 
 
+def has_ended(pid, within=10.0):
+    """Whether process `pid` ends within `within` seconds. A process that has ended but that
+    its new parent (init, once the launcher died) has not reaped yet still answers kill(0):
+    that zombie counts as ended."""
+    deadline = time.monotonic() + within
+    while True:
+        try:
+            with open("/proc/%d/stat" % pid, encoding="ascii") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except (FileNotFoundError, ProcessLookupError):
+            return True
+        if state in ("Z", "X") or time.monotonic() > deadline:
+            return state in ("Z", "X")
+        time.sleep(0.05)
+
+
 def quarn_outputs(directory):
     """{relative path: bytes} of every file quarn may have written under `directory`."""
     files = {}
@@ -302,8 +318,7 @@ class NpmPackagesTest(unittest.TestCase):
                 launcher.wait()
             launcher.stderr.close()
         self.assertEqual(launcher.returncode, 130 if target == "group" else -sent)
-        with self.assertRaises(ProcessLookupError):
-            os.kill(child, 0)
+        self.assertTrue(has_ended(child), "quarn still runs after its launcher ended")
 
     def fake_platform_run(self, project, fake, *args):
         preload = os.path.join(self.tmp, "fake-platform.js")
