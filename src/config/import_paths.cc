@@ -134,22 +134,18 @@ std::optional<std::string> resolution(const ImportPaths& paths, const std::strin
   std::string star;
   std::size_t longest = 0;
   for (const PathMapping& mapping : paths.mappings) {
-    const std::size_t at = mapping.pattern.find('*');
+    std::optional<std::string> matched = pattern_match(mapping.pattern, specifier);
+    if (!matched) continue;
+    const std::size_t at = mapping.pattern.find('*');  // the length of the text before "*"
     if (at == std::string::npos) {
-      if (mapping.pattern != specifier) continue;
       chosen = &mapping;
       star.clear();
       break;
     }
-    const std::string_view prefix = std::string_view(mapping.pattern).substr(0, at);
-    const std::string_view suffix = std::string_view(mapping.pattern).substr(at + 1);
-    if (specifier.size() < prefix.size() + suffix.size() || !specifier.starts_with(prefix) ||
-        !specifier.ends_with(suffix) || (chosen && prefix.size() <= longest)) {
-      continue;
-    }
+    if (chosen && at <= longest) continue;
     chosen = &mapping;
-    longest = prefix.size();
-    star = specifier.substr(prefix.size(), specifier.size() - prefix.size() - suffix.size());
+    longest = at;
+    star = std::move(*matched);
   }
   if (!chosen) return std::nullopt;
   for (std::string target : chosen->targets) {
@@ -194,6 +190,22 @@ fs::path without_script_extension(fs::path path) {
 }
 
 }  // namespace
+
+std::optional<std::string> pattern_match(std::string_view pattern, std::string_view specifier) {
+  const std::size_t at = pattern.find('*');
+  if (at == std::string_view::npos) {
+    if (pattern != specifier) return std::nullopt;
+    return std::string();
+  }
+  const std::string_view prefix = pattern.substr(0, at);
+  const std::string_view suffix = pattern.substr(at + 1);
+  if (specifier.size() < prefix.size() + suffix.size() || !specifier.starts_with(prefix) ||
+      !specifier.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  return std::string(
+      specifier.substr(prefix.size(), specifier.size() - prefix.size() - suffix.size()));
+}
 
 std::optional<ImportPaths> read_import_paths(const std::string& project_dir) {
   const fs::path project = absolute_directory(project_dir);

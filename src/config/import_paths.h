@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarn {
@@ -20,6 +21,11 @@ struct ImportPaths {
   std::vector<PathMapping> mappings;  // in the order of the file
   bool allow_js = false;              // whether .js and .jsx files resolve too
 };
+
+// What the "*" of `pattern` stands for in `specifier` ("@/*" and "@/lib/utils" give
+// "lib/utils"); a pattern without "*" matches only itself, and gives "". Nothing when
+// `specifier` does not match.
+std::optional<std::string> pattern_match(std::string_view pattern, std::string_view specifier);
 
 // The paths of tsconfig.json in `project_dir`, else of its jsconfig.json: read as TypeScript
 // reads them (comments and trailing commas allowed), following `extends` where it names a file

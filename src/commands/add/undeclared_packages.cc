@@ -20,19 +20,7 @@ namespace {
 bool mapped(const std::optional<ImportPaths>& paths, std::string_view specifier) {
   if (!paths) return false;
   for (const PathMapping& mapping : paths->mappings) {
-    const std::string_view pattern = mapping.pattern;
-    const std::size_t star = pattern.find('*');
-    if (star == std::string_view::npos) {
-      if (pattern == specifier) return true;
-      continue;
-    }
-    const std::string_view prefix = pattern.substr(0, star);
-    const std::string_view suffix = pattern.substr(star + 1);
-    if (prefix.empty() && suffix.empty()) continue;
-    if (specifier.size() >= prefix.size() + suffix.size() && specifier.starts_with(prefix) &&
-        specifier.ends_with(suffix)) {
-      return true;
-    }
+    if (mapping.pattern != "*" && pattern_match(mapping.pattern, specifier)) return true;
   }
   return false;
 }
