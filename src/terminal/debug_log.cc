@@ -4,6 +4,7 @@
 #include <string>
 
 #include "terminal/console.h"
+#include "utils/ascii.h"
 
 namespace quarn {
 
@@ -17,20 +18,7 @@ bool debug_enabled() {
 }
 
 std::string debug_line_text(std::string_view event) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string line = "quarn: debug: ";
-  for (char c : event) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      line += "\\x";
-      line += kHex[byte >> 4];
-      line += kHex[byte & 0xF];
-    } else {
-      line += c;
-    }
-  }
-  line += '\n';
-  return line;
+  return "quarn: debug: " + with_controls_escaped(event) + "\n";
 }
 
 void debug_line(std::string_view event) {

@@ -36,29 +36,10 @@ void append_hex(std::string& text, char c) {
   text += kHex[byte & 0xF];
 }
 
-bool is_control(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
 std::string shown(char c) {
   if (c == '\0') return "a NUL character";
-  if (is_control(c)) return "a control character";
+  if (is_ascii_control(c)) return "a control character";
   return std::string("'") + c + "'";
-}
-
-// The name for a message: control characters as \xNN, so that the line stays one line.
-std::string shown(std::string_view name) {
-  std::string text;
-  for (char c : name) {
-    if (!is_control(c)) {
-      text += c;
-      continue;
-    }
-    text += "\\x";
-    append_hex(text, c);
-  }
-  return text;
 }
 
 bool is_unreserved(char c) {
@@ -84,7 +65,7 @@ std::optional<std::string> component_name_problem(std::string_view name, NameRul
   if (rules == NameRules::kWindows) forbidden = std::string_view("/\\:\0<>\"|?*", 10);
   for (char c : name) {
     if (forbidden.find(c) != std::string_view::npos ||
-        (rules == NameRules::kWindows && is_control(c) && c != 0x7F)) {
+        (rules == NameRules::kWindows && is_ascii_control(c) && c != 0x7F)) {
       return "it contains " + shown(c);
     }
   }
@@ -99,7 +80,7 @@ std::optional<std::string> component_name_problem(std::string_view name, NameRul
 
 Status check_component_name(std::string_view name) {
   if (std::optional<std::string> problem = component_name_problem(name, native_name_rules())) {
-    return fail("Invalid component name '" + shown(name) + "': " + *problem + ".");
+    return fail("Invalid component name '" + with_controls_escaped(name) + "': " + *problem + ".");
   }
   return {};
 }
