@@ -8,11 +8,11 @@
 #include "net/curl_library.h"
 #include "net/curl_transfer.h"
 #include "net/curl_trust.h"
-#include "terminal/debug_log.h"
 #include "net/debug_notes.h"
 #include "net/proxy_environment.h"
 #include "net/redirect_location.h"
 #include "net/trust_environment.h"
+#include "terminal/debug_log.h"
 #include "utils/ascii.h"
 
 namespace quarn {
@@ -125,9 +125,12 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
   std::string current = url;
   for (int redirects = 0;; ++redirects) {
     const UrlOrigin origin = origin_of(api, parsed.get());
+    // libcurl reads the proxy variables itself, as proxy_route does (it knows no system
+    // setting); a host that must be reached directly is taken past them (an empty proxy
+    // name), and each hop decides anew.
+    const ProxyRoute route = proxy_route(origin.scheme, origin.host, process_environment);
+    api.easy_setopt(easy, CURLOPT_PROXY, route.kind == ProxyRoute::Kind::kDirect ? "" : nullptr);
     if (debug_enabled()) {
-      // libcurl reads the proxy variables as proxy_route does; it knows no system setting.
-      const ProxyRoute route = proxy_route(origin.scheme, origin.host, process_environment);
       debug_line("GET " + without_user_info(current) + ", " +
                  proxy_note(route, origin.host, "none"));
     }
@@ -140,11 +143,6 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
         return fail(std::move(trusted.error()));
       }
     }
-    // libcurl reads the proxy variables itself; a host that must be reached directly is
-    // taken past them (an empty proxy name), and each hop decides anew.
-    const bool direct = proxy_route(origin.scheme, origin.host, process_environment).kind ==
-                        ProxyRoute::Kind::kDirect;
-    api.easy_setopt(easy, CURLOPT_PROXY, direct ? "" : nullptr);
     curl_slist* hop_headers = nullptr;
     if (std::optional<std::string> value = authorization.value_for(origin)) {
       hop_headers = api.slist_append(nullptr, ("Authorization: " + *value).c_str());
