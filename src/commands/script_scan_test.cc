@@ -66,9 +66,16 @@ TEST(ScanScript, CommentsStringsTemplatesAndRegularExpressions) {
       {"<X a={b} />", "< X a = { b } / >"},
       {"n = .5 + 1e3; café", "n = .5 + 1e3 ; café"},
       // Unicode white space: a byte-order mark, a no-break space, a line separator.
-      {"\xEF\xBB\xBF" "export function cn", "export function cn"},
-      {"\xEF\xBB\xBF" "#!/usr/bin/env node\nx", "x"},
-      {"export\xC2\xA0" "const\xE2\x80\xA8" "cn", "export const cn"},
+      {"\xEF\xBB\xBF"
+       "export function cn",
+       "export function cn"},
+      {"\xEF\xBB\xBF"
+       "#!/usr/bin/env node\nx",
+       "x"},
+      {"export\xC2\xA0"
+       "const\xE2\x80\xA8"
+       "cn",
+       "export const cn"},
   };
   for (const Case& c : cases) EXPECT_EQ(shown(c.source), c.tokens) << c.source;
 }

@@ -19,8 +19,8 @@ class ProjectTest : public testing::Test {
     // A name no other run uses (mkdtemp is POSIX only).
     std::random_device random;
     do {
-      root_ = std::filesystem::temp_directory_path() /
-              ("quarn-project-" + std::to_string(random()));
+      root_ =
+          std::filesystem::temp_directory_path() / ("quarn-project-" + std::to_string(random()));
     } while (!std::filesystem::create_directory(root_));
   }
   void TearDown() override {

@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "utils/fs.h"
 #include "text/utf8.h"
+#include "utils/fs.h"
 
 namespace quarn {
 namespace {

@@ -10,8 +10,8 @@ namespace quarn {
 
 // "proxy: ..." for a request to `host` on the `route` chosen for it: the proxy as the
 // variable gives it, without user and password; "none", and why when the host is this
-// machine's own or no_proxy exempts it. `system_setting` names what Kind::kSystem means for this HTTP client ("none" where
-// only the environment counts).
+// machine's own or no_proxy exempts it. `system_setting` names what Kind::kSystem means for this
+// HTTP client ("none" where only the environment counts).
 std::string proxy_note(const ProxyRoute& route, std::string_view host,
                        std::string_view system_setting);
 

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "terminal/debug_log.h"
 #include "net/debug_notes.h"
 #include "net/proxy_environment.h"
 #include "net/redirect_location.h"
 #include "net/winhttp_support.h"
 #include "net/winhttp_trust.h"
+#include "terminal/debug_log.h"
 #include "utils/wide-win32.h"
 
 namespace quarn {

@@ -61,7 +61,9 @@ TEST(ExportsCn, ReadsCodeNotCommentsOrStrings) {
       {"const s = '/*'\nexport function cn() {}\nconst t = '*/'", true},
       {"const t = `${'`'}`\nexport const cn = 1", true},
       {"export /* the helper */ function cn() {}", true},
-      {"\xEF\xBB\xBF" "export function cn() {}", true},
+      {"\xEF\xBB\xBF"
+       "export function cn() {}",
+       true},
       // Passed on from another module: counted, as it may well hold cn.
       {"export * from \"./cn\"", true},
       {"export * from './class-names'\nexport * from './dates'", true},
