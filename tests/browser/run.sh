@@ -178,9 +178,11 @@ fi
 step "browser checks on $url"
 # check.mjs and a11y.mjs stay outside the project (its lint and build see only the project)
 # and find playwright-core and axe-core through a link to the project's node_modules.
-cp "$here/check.mjs" "$here/a11y.mjs" "$work/"
+cp "$here/check.mjs" "$here/a11y.mjs" "$here/picture.mjs" "$work/"
 ln -s "$project/node_modules" "$work/node_modules"
-node "$work/check.mjs" "$url" "$artifacts"
+# The README's picture of the components is compared with the page (picture.mjs), or written
+# with QUARN_UPDATE_PICTURES=1.
+node "$work/check.mjs" "$url" "$artifacts" "$root/docs/images"
 
 [ -n "$src" ] || exit 0
 
