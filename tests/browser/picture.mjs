@@ -5,16 +5,17 @@
 //
 // "Matches": the same size, and in each part of the page (the navbar, the sidebar, every
 // section of <main>, the page as a whole) at most MAX_CHANGED of the pixels changed by more
-// than NOISE in a colour channel. Anti-aliasing that shifts a little between Chromium builds
-// stays under NOISE; a changed template (a colour, a border width, a shadow, a word) changes
-// far more than MAX_CHANGED of the part it sits in, or the page's size.
+// than NOISE in a colour channel. On one machine two renders are identical, in either fixture;
+// the slack is for edges that another Chromium build anti-aliases a little differently. A
+// changed template shows in the part it sits in: even the badges' 2 px corner radius dropped
+// changed 0.3 % of their row, a colour, border, shadow or word far more.
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 const NOISE = 48; // of 255
 const MAX_CHANGED = 0.002;
 
-export const pictureName = (theme) => `components-${theme}.png`;
+const pictureName = (theme) => `components-${theme}.png`;
 
 // The page at rest: scrolled to the top, no hover or focus, fonts loaded, transitions ended
 // and endless animations at their start (animations: "disabled").
