@@ -10,6 +10,8 @@ packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libcu
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 openssl util-linux
     nodejs npm chromium dpkg-dev strace)
+  # The layout of the C++ sources is checked with this version (scripts/format.sh).
+  packages+=(clang-format-14)
   # A real static server as a private registry, with TLS and a login.
   packages+=(nginx-light)
   # Packaging: the arm64 cross build run under qemu (libcurl4:arm64 through multiarch for its

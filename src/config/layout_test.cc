@@ -71,6 +71,41 @@ TEST_F(SrcLayoutTest, OnlyASrcAppDirectoryWithNothingAtAppCounts) {
   }
 }
 
+// The quarn.json init writes: create-next-app --js gives a jsconfig.json in place of the
+// tsconfig.json, and a project with both stays a TypeScript one.
+TEST_F(SrcLayoutTest, InitialConfigFollowsTheLayoutAndTheLanguage) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::string style_dir;
+    std::string components_dir;
+  };
+  const Case cases[] = {
+      {{}, "lib/utils.ts", "components/quarn"},
+      {{"app/", "tsconfig.json"}, "lib/utils.ts", "components/quarn"},
+      {{"app/", "jsconfig.json"}, "lib/utils.js", "components/quarn"},
+      {{"app/", "jsconfig.json", "tsconfig.json"}, "lib/utils.ts", "components/quarn"},
+      {{"src/", "src/app/", "tsconfig.json"}, "src/lib/utils.ts", "src/components/quarn"},
+      {{"src/", "src/app/", "jsconfig.json"}, "src/lib/utils.js", "src/components/quarn"},
+      {{"src/", "src/app/", "jsconfig.json", "tsconfig.json"},
+       "src/lib/utils.ts",
+       "src/components/quarn"},
+      {{"src/", "src/jsconfig.json"}, "lib/utils.ts", "components/quarn"},  // the root's only
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    std::string described;
+    for (const std::string& entry : c.entries) {
+      make(entry);
+      described += "[" + entry + "] ";
+    }
+    const QuarnConfig config = initial_config(dir_);
+    EXPECT_EQ(config.style_dir, c.style_dir) << described;
+    EXPECT_EQ(config.components_dir, c.components_dir) << described;
+    EXPECT_EQ(config.registry_url, QuarnConfig::defaults().registry_url) << described;
+  }
+}
+
 TEST(DesignTokens, FoundInQuarnsSheetAndInASheetItWasMergedInto) {
   auto quarn_sheet = Asset::get("base/globals.css");
   ASSERT_TRUE(quarn_sheet);

@@ -1,6 +1,6 @@
 // Drives the test page in headless Chromium and checks the components' look and behaviour
 // from computed styles, and their accessibility (a11y.mjs beside it).
-// Usage: node check.mjs <base-url> <artifacts-dir>
+// Usage: node check.mjs <base-url> <artifacts-dir> <picture-dir>
 // playwright-core and axe-core must resolve from a node_modules beside or above this file.
 // Styles are polled until they hold or a deadline passes, never read after a fixed wait:
 // the components animate their colours, borders and shadows with CSS transitions.
@@ -12,10 +12,11 @@ import {
   checkAccessibilityTree, checkAxe, checkFlipCardKeyboard, checkMarqueeFocus, checkReducedMotion,
   checkTabWalk,
 } from "./a11y.mjs";
+import { checkPicture } from "./picture.mjs";
 
-const [baseUrl, artifactsDir] = process.argv.slice(2);
-if (!baseUrl || !artifactsDir) {
-  console.error("usage: node check.mjs <base-url> <artifacts-dir>");
+const [baseUrl, artifactsDir, pictureDir] = process.argv.slice(2);
+if (!baseUrl || !artifactsDir || !pictureDir) {
+  console.error("usage: node check.mjs <base-url> <artifacts-dir> <picture-dir>");
   process.exit(2);
 }
 mkdirSync(artifactsDir, { recursive: true });
@@ -219,6 +220,7 @@ try {
   }
 
   await page.screenshot({ path: path.join(artifactsDir, "light.png"), fullPage: true, animations: "disabled" });
+  await group("picture (light)", () => checkPicture(page, check, "light", pictureDir, artifactsDir));
   await group("axe (light)", () => checkAxe(page, check, "light"));
 
   // Theme toggle: one press gives dark, the next one light again.
@@ -260,6 +262,7 @@ try {
   await page.mouse.move(0, 0);
   // Transitions finished and infinite animations at their start: the same picture each run.
   await page.screenshot({ path: path.join(artifactsDir, "dark.png"), fullPage: true, animations: "disabled" });
+  await group("picture (dark)", () => checkPicture(page, check, "dark", pictureDir, artifactsDir));
   await group("axe (dark)", () => checkAxe(page, check, "dark"));
 
   await toggle.click();

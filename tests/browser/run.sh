@@ -178,9 +178,11 @@ fi
 step "browser checks on $url"
 # check.mjs and a11y.mjs stay outside the project (its lint and build see only the project)
 # and find playwright-core and axe-core through a link to the project's node_modules.
-cp "$here/check.mjs" "$here/a11y.mjs" "$work/"
+cp "$here/check.mjs" "$here/a11y.mjs" "$here/picture.mjs" "$work/"
 ln -s "$project/node_modules" "$work/node_modules"
-node "$work/check.mjs" "$url" "$artifacts"
+# The README's picture of the components is compared with the page (picture.mjs), or written
+# with QUARN_UPDATE_PICTURES=1.
+node "$work/check.mjs" "$url" "$artifacts" "$root/docs/images"
 
 [ -n "$src" ] || exit 0
 
@@ -219,8 +221,8 @@ grep -q '"@/utils/cn"' src/ui/button.tsx || fail "button does not import @/utils
 project_checks next-build-moved.log
 
 # The same project as create-next-app --js makes it: jsconfig.json with the alias in place of
-# tsconfig.json, the pages and next.config in JavaScript, and quarn.json naming a JavaScript
-# helper. The components stay .tsx: Next.js compiles them without type checks, so the build
+# tsconfig.json, the pages and next.config in JavaScript; init then names a JavaScript helper
+# in the quarn.json it writes. The components stay .tsx: Next.js compiles them without type checks, so the build
 # runs with TypeScript out of reach, as in a project that never installed it.
 step "JavaScript project: jsconfig.json, helper at src/lib/utils.js"
 rm -rf quarn.json src/ui src/utils .next tsconfig.json next-env.d.ts
@@ -242,15 +244,21 @@ find src/app -name '*.tsx' -print0 | xargs -0 node -e '
   }
 ' next.config.ts
 [ -z "$(find src/app -name '*.ts' -o -name '*.tsx')" ] || fail "TypeScript left in src/app"
-printf '{"style_dir": "src/lib/utils.js", "components_dir": "src/components/quarn", "registry_url": null}\n' \
-  >quarn.json
+# No quarn.json: init itself must choose the JavaScript helper for a jsconfig.json project.
 output=$(run_quarn init) || fail "quarn init ended with status $?: $output"
 printf '%s\n' "$output"
-expect_output "init with a JavaScript helper" "🚀 Initializing Quarn...
-ℹ Quarn is already initialized.
+expect_output "init in a JavaScript project" "🚀 Initializing Quarn...
+✔ Created quarn.json
 ✔ Created src/lib/utils.js
 
 ✨ Quarn initialized successfully!" "$output"
+node -e '
+  const fs = require("fs");
+  const config = JSON.parse(fs.readFileSync("quarn.json", "utf8"));
+  if (config.style_dir !== "src/lib/utils.js") throw new Error(`style_dir ${config.style_dir}`);
+  config.registry_url = null;
+  fs.writeFileSync("quarn.json", JSON.stringify(config, null, 2));
+'
 for name in "${components[@]}"; do
   run_quarn add "$name"
 done

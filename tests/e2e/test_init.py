@@ -250,6 +250,43 @@ class InitTest(ProjectTestCase):
         self.assertEqual(self.read("src", "app", "globals.css"), template("base/globals.css"))
         self.assertEqual(sorted(os.listdir(self.dir)), ["quarn.json", "src"])
 
+    def test_javascript_project_gets_the_javascript_helper(self):
+        # create-next-app --js writes jsconfig.json in place of tsconfig.json; a project with
+        # both compiles TypeScript and keeps the TypeScript helper.
+        cases = [
+            # (files made first, helper expected at, its template, the layout's folder)
+            (["jsconfig.json"], "lib/utils.js", "base/utils.js", ""),
+            (["src/app/", "jsconfig.json"], "src/lib/utils.js", "base/utils.js", "src/"),
+            (["jsconfig.json", "tsconfig.json"], "lib/utils.ts", "base/utils.ts", ""),
+            (["src/app/", "jsconfig.json", "tsconfig.json"], "src/lib/utils.ts",
+             "base/utils.ts", "src/"),
+        ]
+        for entries, helper, helper_template, root in cases:
+            with self.subTest(entries=entries):
+                self.setUp()
+                for entry in entries:
+                    if entry.endswith("/"):
+                        os.makedirs(self.path(entry))
+                    else:
+                        with open(self.path(entry), "w", encoding="utf-8") as f:
+                            f.write('{"compilerOptions": {"paths": {"@/*": ["./%s*"]}}}\n' % root)
+                result = self.quarn("init")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode(), START + CONFIG_CREATED + helper_line(
+                    helper) + sheet_line(root + "app/globals.css") + DONE)
+                self.assertTrue(self.default_config_text().startswith(
+                    '{\n  "style_dir": "%s",\n  "components_dir": "%scomponents/quarn",\n'
+                    % (helper, root)), self.default_config_text())
+                self.assertEqual(self.read(helper), template(helper_template))
+                # A component (built in: no registry) reaches that helper through the alias,
+                # its import unchanged.
+                write_config(self.dir, style_dir=helper,
+                             components_dir=root + "components/quarn")
+                result = self.quarn("add", "badge")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.read(root + "components/quarn/badge.tsx"),
+                                 template("ui/badge.tsx"))
+
     def test_layout_decides_the_sheet_and_an_existing_config_the_helper(self):
         cases = [
             # (directories made first, sheet expected at, root entries afterwards)

@@ -239,8 +239,9 @@ MARK = b"// served by the company's nginx\n"
 
 
 class NginxRegistryTest(RecordingProject):
-    """The README's nginx example, TLS and login included, on 127.0.0.1: the thirteen names
-    and one of its own, fetched with the credentials of ~/.netrc and the company's CA."""
+    """The nginx example of docs/own-registry.md, TLS and login included, on 127.0.0.1: the
+    thirteen names and one of its own, fetched with the credentials of ~/.netrc and the
+    company's CA."""
 
     @classmethod
     def setUpClass(cls):

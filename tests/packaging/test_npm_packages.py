@@ -1,5 +1,5 @@
-"""The npm packages from scripts/package.sh, installed from their tarballs only, as the
-README says, by npm (also at the root of a workspace that already has a lockfile, run in
+"""The npm packages from scripts/package.sh, installed from their tarballs only, as
+docs/install.md says, by npm (also at the root of a workspace that already has a lockfile, run in
 its member), pnpm, yarn 1, yarn 4 and bun: each install exits 0 the first time without a
 word about install scripts (the packages have none), a later add and a frozen reinstall
 keep quarn working, and node_modules/.bin/quarn, the Node launcher, and the manager's
@@ -130,7 +130,7 @@ class NpmPackagesTest(unittest.TestCase):
 
     @classmethod
     def install_paths(cls):
-        """(manager, label, in a workspace) of each way the README installs quarn."""
+        """(manager, label, in a workspace) of each way docs/install.md installs quarn."""
         npm = next(m for m in cls.managers if m.name == "npm")
         return [(m, m.name, False) for m in cls.managers] + [(npm, "npm-workspace", True)]
 

@@ -275,7 +275,7 @@ class NpmSandbox:
 
     def install_with(self, manager, name, workspace=False):
         """A new project `name` into which `manager` (tests/support/package_managers.py)
-        installs quarn from its tarball, as the README shows; with `workspace` (npm only),
+        installs quarn from its tarball, as docs/install.md shows; with `workspace` (npm only),
         an npm workspace whose member apps/web already has a package installed, quarn
         going to the workspace's root. Returns an Install; warnings are not silenced."""
         root = os.path.join(self.directory, name)

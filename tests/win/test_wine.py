@@ -2,7 +2,7 @@
 chosen by name below, and the Windows side of the child process, paths, colour and
 concurrent writes. Needs QUARN_BIN (quarn.exe) and QUARN_RUNNER (the wine launcher).
 
-What wine cannot show is left out on purpose and named in README ("Windows"): a real
+What wine cannot show is left out on purpose and named in CONTRIBUTING.md ("Windows"): a real
 console and its code page, arguments that are not UTF-8, POSIX file modes and links."""
 
 import os

@@ -3,7 +3,7 @@ hold unchanged, then proxies and TLS as Windows sees them. Needs QUARN_BIN (quar
 QUARN_RUNNER (the wine launcher) and QUARN_TRUST_CA (the helper that adds a certificate
 to the prefix's trusted roots).
 
-Wine differs from Windows in the ways that shape these cases (README, "Windows"):
+Wine differs from Windows in the ways that shape these cases (CONTRIBUTING.md, "Windows"):
 it speaks to a proxy only when the proxy's host name differs from the target's, so a
 proxied registry is named PROXIED_HOST, which only the proxy resolves; it
 matches a certificate's DNS names but not its IP addresses, so TLS goes to localhost;

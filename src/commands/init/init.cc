@@ -41,16 +41,13 @@ Status write_with_directories(const std::string& target, std::string_view conten
   return write_file_atomically(target, content);
 }
 
-// `source_root` ("src/" or "") leads the paths of a configuration created here, so that
-// the helper lands where the project's `@/` alias points. The record created, if any.
-Result<std::optional<QuarnConfig>> ensure_config(const std::string& source_root) {
+// Writes `config`, the record chosen for this project, unless a quarn.json is there. The
+// record created, if any.
+Result<std::optional<QuarnConfig>> ensure_config(QuarnConfig config) {
   if (path_exists(kConfigFileName)) {
     print_line(paint(colored("ℹ Quarn is already initialized.", Color::kYellow)));
     return std::nullopt;
   }
-  QuarnConfig config = QuarnConfig::defaults();
-  config.style_dir = source_root + config.style_dir;
-  config.components_dir = source_root + config.components_dir;
   if (Status saved = config.save(); !saved) return fail(std::move(saved.error()));
   print_created(std::string(" ") + kConfigFileName);
   return config;
@@ -173,7 +170,7 @@ Status handle() {
   // Decided before anything is written: a helper configured under app/ must not turn a
   // src-layout project into a root-layout one halfway through.
   const std::string source_root = uses_src_layout(".") ? "src/" : "";
-  auto created = ensure_config(source_root);
+  auto created = ensure_config(initial_config("."));
   if (!created) return fail(std::move(created.error()));
   if (*created) config = std::move(**created);
   if (Status helper = write_helper(config); !helper) return helper;
