@@ -204,7 +204,8 @@ class HttpLibraryLoadingTest(ProjectTestCase):
         self.assertRegex(result.stdout.decode(), r"\A📥 Fetching card\.\.\.\n"
                          r"⚠ %s could not be used \(Failed to load libcurl\.so\.4: .+\): "
                          r"the built-in copy of card was written\.\n"
-                         r"✔ Added card to components/quarn/card\.tsx\n\Z" % re.escape(registry.url))
+                         r"✔ Added card to components/quarn/card\.tsx\n\Z"
+                         % re.escape(registry.url))
         self.assertEqual(registry.requests, [])
         self.assertEqual(self.read("components", "quarn", "card.tsx"), template("ui/card.tsx"))
 

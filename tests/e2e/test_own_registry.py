@@ -352,7 +352,8 @@ class SiblingComponentsTest(RecordingProject):
         self.assertEqual(sorted(os.listdir(self.path("components/quarn"))),
                          ["avatar.tsx", "badge.tsx", "button.tsx", "data-table.tsx", "spinner.tsx"])
         self.assertEqual(self.read("components/quarn/avatar.tsx"), avatar)
-        self.assertEqual(self.read("components/quarn/badge.tsx"), b"export const Badge = 'the team's'\n")
+        self.assertEqual(self.read("components/quarn/badge.tsx"),
+                         b"export const Badge = 'the team's'\n")
         self.assertEqual(self.read("components/quarn/spinner.tsx"), template("ui/spinner.tsx"))
         self.assertEqual(self.runs(), ["pnpm add @radix-ui/react-slot"])
 
@@ -371,7 +372,8 @@ class SiblingComponentsTest(RecordingProject):
             self.assertEqual(registry.requests, ["/ui/c%d.tsx" % n for n in range(32)])
             self.assertEqual(len(os.listdir(self.path("components/quarn"))), 32)
             self.assertEqual(result.stdout.decode().splitlines()[-2:], [
-                "ℹ components/quarn/c31.tsx imports ./c32, which quarn could not add.",
+                "ℹ %s imports ./c32, which quarn could not add."
+                % shown("components/quarn/c31.tsx"),
                 "  quarn add c32",
             ])
             # The next run goes on where this one stopped.
@@ -380,7 +382,7 @@ class SiblingComponentsTest(RecordingProject):
             self.assertEqual(registry.requests[32:34], ["/ui/c32.tsx", "/ui/c33.tsx"])
 
     def test_adding_again_completes_what_a_failed_run_left_out(self):
-        form = (b'import { Button } from "./button"\nimport { Field } from "./field"\n'
+        form = (b'import { Card } from "./card"\nimport { Field } from "./field"\n'
                 b"export const Form = 1\n")
         field = b"export const Field = 1\n"
         routes = {"/ui/form.tsx": (200, {}, form), "/ui/field.tsx": (503, {}, b"down")}
@@ -392,7 +394,8 @@ class SiblingComponentsTest(RecordingProject):
             self.assertIn("⚠ %s could not be used (HTTP status 503): field was not added."
                           % registry.url, lines)
             self.assertEqual(lines[-2:], [
-                "ℹ components/quarn/form.tsx imports ./field, which quarn could not add.",
+                "ℹ %s imports ./field, which quarn could not add."
+                % shown("components/quarn/form.tsx"),
                 "  quarn add field",
             ])
             self.assertFalse(os.path.exists(self.path("components/quarn/field.tsx")))
@@ -403,13 +406,15 @@ class SiblingComponentsTest(RecordingProject):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.decode().splitlines(), [
             "📥 Fetching form...",
-            "✖ Error: components/quarn/form.tsx already exists. Use --overwrite to replace it.",
+            "✖ Error: %s already exists. Use --overwrite to replace it."
+            % shown("components/quarn/form.tsx"),
             "📥 Fetching field...",
-            "✔ Added field to components/quarn/field.tsx",
+            "✔ Added field to " + shown("components/quarn/field.tsx"),
         ])
         self.assertEqual(registry.requests, ["/ui/field.tsx"])
         self.assertEqual(self.read("components/quarn/field.tsx"), field)
         self.assertEqual(self.read("components/quarn/form.tsx"), form)
+        self.assertEqual(self.read("components/quarn/card.tsx"), template("ui/card.tsx"))
 
     def test_undeclared_packages_are_named_once_for_all_files(self):
         write_config(self.dir)  # no registry: the built-in copies

@@ -49,7 +49,8 @@ REGISTRY_CASES = [
     "test_registry.RegistryAnswers.test_name_only_the_registry_has",
     "test_registry.NonComponentAnswers"
     ".test_embedded_copy_serves_a_new_file_and_overwrite_keeps_an_old_one",
-    "test_registry.NonComponentAnswers.test_name_not_embedded_fails_with_the_cause_and_nothing_changes",
+    "test_registry.NonComponentAnswers"
+    ".test_name_not_embedded_fails_with_the_cause_and_nothing_changes",
     "test_registry.RequestUrl.test_base_url_path_is_kept",
     "test_registry.RequestUrl.test_base_url_without_scheme_is_not_guessed",
     "test_registry.RequestUrl.test_no_registry_configured_sends_nothing",
