@@ -45,6 +45,10 @@ int hex_value(char c) {
 RequestAuthorization::RequestAuthorization(UrlOrigin first, const CredentialSources& sources,
                                            const NetrcLookup& netrc)
     : first_(std::move(first)) {
+  if (!sources.withheld.empty()) {
+    source_ = "none (" + sources.withheld + ")";
+    return;
+  }
   if (sources.url_user) {
     value_ = basic_authorization(*sources.url_user);
     source_ = "the user and password written in the URL";

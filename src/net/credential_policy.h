@@ -27,17 +27,20 @@ struct CredentialSources {
   std::optional<UrlOrigin> token_origin;
   // Where the token comes from, for debug lines ("QUARN_REGISTRY_TOKEN").
   std::string token_name = "the bearer token";
+  // Set when the GET carries no credentials at all, none of the above and no .netrc entry:
+  // why, for debug lines ("a public registry").
+  std::string withheld = {};
 };
 
 // The credentials that the .netrc gives a host.
 using NetrcLookup = std::function<std::optional<UserCredentials>(std::string_view host)>;
 
 // The Authorization header of every request of one GET, redirects included. Decided once,
-// for the origin of the first URL: the user and password written in that URL (sent as the
-// HTTP client always sent them); else the bearer token when that origin is the token's;
-// else the .netrc entry for its host, as Basic credentials. The token and the .netrc never
-// go over plain http to a host other than a loopback address. A request to any other
-// origin, after a redirect, carries nothing.
+// for the origin of the first URL: nothing when the sources are withheld; the user and password
+// written in that URL (sent as the HTTP client always sent them); else the bearer token when that
+// origin is the token's; else the .netrc entry for its host, as Basic credentials. The token and
+// the .netrc never go over plain http to a host other than a loopback address. A request to any
+// other origin, after a redirect, carries nothing.
 class RequestAuthorization {
  public:
   RequestAuthorization(UrlOrigin first, const CredentialSources& sources, const NetrcLookup& netrc);

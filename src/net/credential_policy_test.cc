@@ -94,6 +94,11 @@ TEST(RequestAuthorization, WhatGoesWhere) {
        false,
        {{registry, ""}}},
       {"no source, nothing", registry, nothing, false, {{registry, ""}}},
+      {"withheld: not the URL's user, the token or the .netrc",
+       registry,
+       {UserCredentials{"bob", "pw"}, "t0ken", registry, "QUARN_REGISTRY_TOKEN", "public"},
+       true,
+       {{registry, ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -148,6 +153,11 @@ TEST(RequestAuthorization, SourceNamesWhereTheCredentialsComeFromNeverThem) {
        {std::nullopt, "t0 ken", registry, "QUARN_REGISTRY_TOKEN"},
        false,
        "none (QUARN_REGISTRY_TOKEN holds spaces or control characters)"},
+      {registry,
+       {UserCredentials{"bob", "pw"}, "t0ken", registry, "QUARN_REGISTRY_TOKEN",
+        "quarn's public default registry"},
+       true,
+       "none (quarn's public default registry)"},
   };
   for (const Case& c : cases) {
     const RequestAuthorization authorization(

@@ -105,7 +105,8 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
   Result<std::optional<UserCredentials>> url_user = set_url(api, parsed.get(), url);
   if (!url_user) return fail(std::move(url_user.error()));
   const CredentialSources sources{std::move(*url_user), options.bearer_token,
-                                  token_origin(api, options), options.token_name};
+                                  token_origin(api, options), options.token_name,
+                                  options.credentials_withheld};
   const RequestAuthorization authorization(origin_of(api, parsed.get()), sources,
                                            user_netrc_credentials);
   debug_line("credentials: " + authorization.source());

@@ -238,7 +238,8 @@ Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits,
                               const HttpRequestOptions& options) {
   Result<CrackedUrl> first = crack_web_url(url);
   if (!first) return fail(std::move(first.error()));
-  CredentialSources sources{first->user, options.bearer_token, std::nullopt, options.token_name};
+  CredentialSources sources{first->user, options.bearer_token, std::nullopt, options.token_name,
+                            options.credentials_withheld};
   if (Result<CrackedUrl> token_url = crack_web_url(options.token_origin_url)) {
     sources.token_origin = origin_of(*token_url);
   }

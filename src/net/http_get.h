@@ -29,14 +29,17 @@ struct HttpRequestOptions {
   std::string token_origin_url;
   // What debug lines call the token's source, such as the variable it was read from.
   std::string token_name = "the bearer token";
+  // When not empty, the GET carries no credentials at all (none written in the URL, no
+  // token, no .netrc entry), and debug lines give this as the reason.
+  std::string credentials_withheld;
 };
 
 // One GET of `url`, an absolute http or https URL, with this system's HTTP client, its
 // trust store as the environment amends it (see trust_environment.h) and the proxy that
 // the environment or the system names. Redirects are followed to http and https URLs only.
-// Credentials: those written in the URL, else the bearer token of `options`, else the
-// user's .netrc entry for the host, for the first URL's origin only (see
-// credential_policy.h). Fails on any transfer failure, when the body breaks off, and when
+// Credentials, unless `options` withholds them: those written in the URL, else the bearer
+// token of `options`, else the user's .netrc entry for the host, for the first URL's origin
+// only (see credential_policy.h). Fails on any transfer failure, when the body breaks off, and when
 // a limit of `limits` is passed. No message carries a credential.
 Result<HttpResponse> http_get(const std::string& url, const HttpLimits& limits,
                               const HttpRequestOptions& options = {});

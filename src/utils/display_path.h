@@ -19,7 +19,8 @@ inline constexpr char kDisplaySeparator = '/';
 // `path` as a message shows it, with one separator throughout: `separator`, the system's own
 // unless a test asks for the other. A backslash separates only where it is the separator
 // shown (Windows, which takes both slashes); elsewhere it is part of a name and stays, so
-// with '/' the path is shown as written.
+// with '/' the path is shown as written. Control characters are shown as \xNN
+// (with_controls_escaped), so that a path stays one line and cannot steer the terminal.
 std::string display_path(std::string_view path, char separator = kDisplaySeparator);
 
 }  // namespace quarn

@@ -20,6 +20,7 @@ TEST(DisplayPath, OneSeparatorThroughoutOnWindowsAsWrittenElsewhere) {
       {"//server/share/x", "\\\\server\\share\\x", "//server/share/x"},
       {"quarn.json", "quarn.json", "quarn.json"},
       {"", "", ""},
+      {"ui/\x1b[2Jcard\n.tsx", "ui\\\\x1B[2Jcard\\x0A.tsx", "ui/\\x1B[2Jcard\\x0A.tsx"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(display_path(c.path, '\\'), c.with_backslash) << c.path;

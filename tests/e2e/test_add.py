@@ -149,21 +149,37 @@ class AddTest(ProjectTestCase):
         self.assertEqual(self.read("components", "quarn", "input.tsx"), b"my input")
         self.assertEqual(self.npm_calls(), [])
 
-    def test_existing_named_component_stops_before_its_imports(self):
+    def test_an_existing_component_is_kept_and_what_it_imports_still_comes(self):
+        # As an interrupted `add form` leaves it: form written, button and input not.
         write_config(self.dir, registry_url=None)
         os.makedirs(self.path("components", "quarn"))
-        with open(self.path("components", "quarn", "form.tsx"), "w") as f:
-            f.write("my form")
-        result = self.add("form")
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout.decode(),
-                         "📥 Fetching form...\n✖ Error: components/quarn/form.tsx already "
-                         "exists. Use --overwrite to replace it.\n")
-        self.assertEqual(os.listdir(self.path("components", "quarn")), ["form.tsx"])
-        self.assertEqual(self.npm_calls(), [])
+        kept = "exists. Use --overwrite to replace it.\n"
+        cases = [
+            # (form.tsx as it is, components added, the folder afterwards)
+            (b"my form, importing nothing", [], ["form.tsx"]),
+            (template("ui/form.tsx"), ["button", "input"], ["button.tsx", "form.tsx", "input.tsx"]),
+            (template("ui/form.tsx"), [], ["button.tsx", "form.tsx", "input.tsx"]),
+        ]
+        for form, added, folder in cases:
+            with self.subTest(form=form[:20], added=added):
+                with open(self.path("components", "quarn", "form.tsx"), "wb") as f:
+                    f.write(form)
+                result = self.add("form")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.decode(),
+                                 "📥 Fetching form...\n✖ Error: components/quarn/form.tsx already "
+                                 + kept + self.added_lines(*added)
+                                 + ("📦 Installing dependencies: @radix-ui/react-slot...\n"
+                                    if added else ""))
+                self.assertEqual(self.read("components", "quarn", "form.tsx"), form)
+                self.assertEqual(sorted(os.listdir(self.path("components", "quarn"))), folder)
+        self.assertEqual(self.read("components", "quarn", "button.tsx"), template("ui/button.tsx"))
+        self.assertEqual(self.npm_calls(), [["install", "@radix-ui/react-slot"]])
 
     def test_imports_come_from_the_registry_first(self):
-        routes = {"/ui/form.tsx": (200, {}, b"export const Form = 1;\n"),
+        served_form = (b'import { Button } from "./button";\nimport { Input } from "./input";\n'
+                       b"export const Form = 1;\n")
+        routes = {"/ui/form.tsx": (200, {}, served_form),
                   "/ui/button.tsx": (200, {"Content-Type": "text/plain"},
                                      b"export const Button = 2;\n")}
         with Registry(routes) as registry:
@@ -172,14 +188,16 @@ class AddTest(ProjectTestCase):
             result = self.quarn("add", "form", env=clean_env(PATH=self.bin + ":/usr/bin:/bin"))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(registry.requests, ["/ui/form.tsx", "/ui/button.tsx", "/ui/input.tsx"])
+        # A 404 for input: its embedded copy, which the user is told of.
         self.assertEqual(result.stdout.decode(),
-                         self.added_lines("form", "button", "input")
+                         self.added_lines("form", "button")
+                         + "📥 Fetching input...\n⚠ %s could not be used (HTTP status 404): the "
+                         "built-in copy of input was written.\n" % registry.url
+                         + "✔ Added input to components/quarn/input.tsx\n"
                          + "📦 Installing dependencies: @radix-ui/react-slot...\n")
-        self.assertEqual(self.read("components", "quarn", "form.tsx"),
-                         b"export const Form = 1;\n")
+        self.assertEqual(self.read("components", "quarn", "form.tsx"), served_form)
         self.assertEqual(self.read("components", "quarn", "button.tsx"),
                          b"export const Button = 2;\n")
-        # A 404 for input: its embedded copy.
         self.assertEqual(self.read("components", "quarn", "input.tsx"), template("ui/input.tsx"))
 
     def test_components_import_the_helper_from_where_quarn_json_puts_it(self):
@@ -214,6 +232,7 @@ class AddTest(ProjectTestCase):
         # Single quotes and CRLF line ends, as a registry may serve them; input comes from
         # quarn itself.
         served = (b"'use client'\r\nimport { cn } from '@/lib/utils'\r\n"
+                  b"import { Button } from './button'\r\nimport { Input } from './input'\r\n"
                   b"export const Form = () => cn('a')\r\n")
         routes = {"/ui/form.tsx": (200, {}, served),
                   "/ui/button.tsx": (200, {}, b'import { cn } from "@/lib/utils";\n')}
@@ -313,6 +332,7 @@ class AddTest(ProjectTestCase):
             ("c:evil", "it contains ':'"),
             (".", "it names a folder"),
             ("..", "it names a folder"),
+            ("", "it is empty"),
         ]
         with Registry({}, default=(200, {}, b"export const Evil = 1;\n")) as registry:
             write_config(project, registry_url=registry.url)

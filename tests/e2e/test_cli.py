@@ -2,6 +2,7 @@
 exit statuses, and that none of them touches the working directory."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -188,7 +189,7 @@ class HttpLibraryLoadingTest(ProjectTestCase):
         closed = "http://127.0.0.1:%d" % free_port()
         self.assertIn("libcurl", self.libraries_searched(["add", "card"], closed))
 
-    def test_unloadable_libcurl_falls_back_silently(self):
+    def test_unloadable_libcurl_falls_back_and_says_why(self):
         unloadable = self.path("lib")
         os.mkdir(unloadable)
         with open(os.path.join(unloadable, "libcurl.so.4"), "wb") as f:
@@ -199,8 +200,12 @@ class HttpLibraryLoadingTest(ProjectTestCase):
                                     env=clean_env(LD_LIBRARY_PATH=unloadable),
                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(result.stdout.decode(), "📥 Fetching card...\n"
-                         "✔ Added card to components/quarn/card.tsx\n")
+        # The registry is the user's own: its built-in stand-in is named, with the cause.
+        self.assertRegex(result.stdout.decode(), r"\A📥 Fetching card\.\.\.\n"
+                         r"⚠ %s could not be used \(Failed to load libcurl\.so\.4: .+\): "
+                         r"the built-in copy of card was written\.\n"
+                         r"✔ Added card to components/quarn/card\.tsx\n\Z"
+                         % re.escape(registry.url))
         self.assertEqual(registry.requests, [])
         self.assertEqual(self.read("components", "quarn", "card.tsx"), template("ui/card.tsx"))
 

@@ -4,15 +4,17 @@ private registry (.netrc, QUARN_REGISTRY_TOKEN, a user and password in registry_
 real servers on 127.0.0.1 and a private CA made with openssl."""
 
 import base64
+import json
 import os
+import re
 import shutil
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, template,  # noqa: E402
-                           unavailable, write_config)
+from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa: E402
+                           free_port, run_quarn, template, unavailable, write_config)
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 from proxy_testing import PROXIED_HOST, RecordingProxy  # noqa: E402
 from tls_testing import (Certificates, TlsRegistry, hashed_directory,  # noqa: E402
@@ -118,7 +120,13 @@ class CertificateVariables(NetworkCase):
             with self.subTest(variables=variables):
                 with TlsRegistry(certificates, certificate, ROUTES) as registry:
                     output, written = self.add(registry.url, **variables, **kwargs)
-                self.assertEqual(output, FETCHING + ADDED)
+                if accepted:
+                    self.assertEqual(output, FETCHING + ADDED)
+                else:
+                    # The certificate's refusal is named: the registry is the user's.
+                    self.assertRegex(output, r"\A%s⚠ %s could not be used \(.*[Cc]ertificate.*\): "
+                                     r"the built-in copy of badge was written\.\n%s\Z"
+                                     % (FETCHING, re.escape(registry.url), ADDED))
                 self.assertEqual(written, SERVED if accepted else template("ui/badge.tsx"))
                 # A connection was made (its handshake is recorded once the server stops),
                 # and a refused certificate carried no request.
@@ -287,6 +295,65 @@ class RegistryCredentials(NetworkCase):
                                           **variables)
                 self.assertEqual(seen, [expected])
                 self.assertEqual(written, SERVED if expected else template("ui/badge.tsx"))
+
+    def test_the_default_registry_gets_none_however_it_comes_to_be_used(self):
+        # What init writes: the default registry of this build.
+        init_dir = tempfile.mkdtemp(dir=self.dir)
+        self.assertEqual(run_quarn(["init"], init_dir, env=self.env()).returncode, 0)
+        with open(os.path.join(init_dir, "quarn.json"), encoding="utf-8") as f:
+            default = json.load(f)["registry_url"]
+        scheme, rest = default.split("://", 1)
+        host, path = rest.split("/", 1)
+        self.write_home_netrc("machine %s login alice password s3cret\n"
+                              "default login alice password s3cret\n" % host)
+        # Every request stays on this machine: the proxies are a closed local port.
+        closed = "http://127.0.0.1:%d" % free_port()
+        seen = []
+        with Registry({"/ui/badge.tsx": guarded("Bearer " + TOKEN, seen)}) as own:
+            own_config = {"style_dir": "lib/utils.ts", "components_dir": "components/quarn",
+                          "registry_url": own.url}
+            cases = [
+                # (label, quarn.json here, quarn.json in the folder above, whose is the registry)
+                ("named in quarn.json", {**own_config, "registry_url": default}, None, "default"),
+                ("spelled otherwise, a login in it",
+                 {**own_config, "registry_url": "%s://alice:s3cret@%s:443/%s/"
+                  % (scheme.upper(), host.upper(), path)}, None, "default"),
+                ("no quarn.json", None, None, "default"),
+                ("a quarn.json that cannot be used", '{"style_dir": "lib/utils.ts",}', None,
+                 "default"),
+                ("the project's quarn.json in the folder above", None, own_config, "default"),
+                ("a registry of the user's own", own_config, None, "own"),
+            ]
+            for label, here, above, whose in cases:
+                with self.subTest(label):
+                    project = tempfile.mkdtemp(dir=self.dir)
+                    work = os.path.join(project, "app")
+                    os.mkdir(work)
+                    for folder, config in ((work, here), (project, above)):
+                        if config is not None:
+                            with open(os.path.join(folder, "quarn.json"), "w") as f:
+                                f.write(config if isinstance(config, str) else json.dumps(config))
+                    result = run_quarn(["add", "badge"], work, env=self.env(
+                        QUARN_REGISTRY_TOKEN=TOKEN, QUARN_DEBUG="1", https_proxy=closed,
+                        http_proxy=closed))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    stderr = result.stderr.decode()
+                    if whose == "own":
+                        self.assertIn("quarn: debug: credentials: token from QUARN_REGISTRY_TOKEN",
+                                      stderr)
+                        self.assertEqual(seen, ["Bearer " + TOKEN])
+                        continue
+                    self.assertIn("quarn: debug: credentials: none (quarn's public default "
+                                  "registry gets none)", stderr)
+                    # To the closed proxy, and from there nowhere: the built-in copy, silently.
+                    self.assertRegex(stderr, r"(?m)^quarn: debug: GET (?i:%s)[^ ]*/ui/badge\.tsx, "
+                                     r"proxy: %s$" % (re.escape(scheme + "://"), re.escape(closed)))
+                    self.assertNotIn("could not be used", result.stdout.decode())
+                    self.assertIn(ADDED, result.stdout.decode())
+                    with open(os.path.join(work, "components", "quarn", "badge.tsx"), "rb") as f:
+                        self.assertEqual(f.read(), template("ui/badge.tsx"))
+                    for secret in (TOKEN, "s3cret", "alice"):
+                        self.assertNotIn(secret, stderr + result.stdout.decode())
 
     def test_token_over_https(self):
         seen = []

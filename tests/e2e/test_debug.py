@@ -68,7 +68,11 @@ class DebugCase(unittest.TestCase):
 
         with ThreadPoolExecutor(2) as pool:
             (plain, plain_file), (debug, debug_file) = pool.map(run, (False, True))
-        self.assertEqual((debug.returncode, debug.stdout), (plain.returncode, plain.stdout))
+        # A failure's text may tell how long the attempt took, which differs between runs.
+        def timeless(output):
+            return re.sub(rb"after \d+ ms", b"after N ms", output)
+        self.assertEqual((debug.returncode, timeless(debug.stdout)),
+                         (plain.returncode, timeless(plain.stdout)))
         self.assertNotIn(b"quarn: debug:", plain.stderr)
         others = [line for line in debug.stderr.splitlines(keepends=True)
                   if not line.startswith(b"quarn: debug: ")]
@@ -279,7 +283,8 @@ class SettingsChosen(DebugCase):
         write_config(project, registry_url="http://127.0.0.1:%d" % free_port())
         for value in ("", "0"):
             with self.subTest(QUARN_DEBUG=value):
-                result = run_quarn(["add", "card", "--overwrite"], project,
+                shutil.rmtree(os.path.join(project, "components"), ignore_errors=True)
+                result = run_quarn(["add", "card"], project,
                                    env=environment(QUARN_DEBUG=value, HOME=self.home))
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertIn(b"Added", result.stdout)

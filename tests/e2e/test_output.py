@@ -83,17 +83,18 @@ class ColourTest(ProjectTestCase):
                          ESC + "31m✖ Error:" + ESC + "0m " + shown("components/quarn/card.tsx") +
                          " already exists. Use --overwrite to replace it.")
 
-    def test_a_reset_inside_a_name_reopens_its_style(self):
+    def test_control_characters_of_a_name_are_shown_escaped(self):
+        # An escape sequence in a name would steer the terminal, or end the name's bold.
         write_config(self.dir, registry_url=None)
-        name = "a" + ESC + "0mb"
+        name = "a" + ESC + "0mb\x7f"
         result = self.quarn("add", name, env=clean_env(CLICOLOR_FORCE="1"))
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout.decode(),
-                         ESC + "96m📥 Fetching" + ESC + "0m " + ESC + "1ma" + ESC + "0m" +
-                         ESC + "1mb" + ESC + "0m...\n")
+                         ESC + "96m📥 Fetching" + ESC + "0m " + ESC + "1ma\\x1B[0mb\\x7F" + ESC +
+                         "0m...\n")
         # The error report is never coloured.
-        self.assertEqual(result.stderr.decode(),
-                         "Error: Component '%s' not found in registry or local cache.\n" % name)
+        self.assertEqual(result.stderr.decode(), "Error: Component 'a\\x1B[0mb\\x7F' not found "
+                         "in registry or local cache.\n")
 
 
 class ClosedOutputTest(ProjectTestCase):

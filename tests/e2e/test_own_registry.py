@@ -5,6 +5,7 @@ that package.json does not list. Stand-in package managers record what they are 
 
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -87,6 +88,16 @@ class RecordingProject(ProjectTestCase):
                         QUARN_TEST_EXIT=str(exit_status), **variables)
         return run_quarn(["add", *args], self.dir, env=env)
 
+    def serve(self, files):
+        """A registry on 127.0.0.1 serving `files` ({name: source}) for this test, named in
+        quarn.json."""
+        registry = Registry({"/ui/%s.tsx" % name: (200, {"Content-Type": "text/plain"}, body)
+                             for name, body in files.items()})
+        registry.__enter__()
+        self.addCleanup(registry.__exit__, None, None, None)
+        write_config(self.dir, registry_url=registry.url)
+        return registry
+
     def runs(self):
         """Each manager run so far, as "pnpm add next-themes" lines."""
         if not os.path.exists(self.record):
@@ -98,18 +109,12 @@ class RecordingProject(ProjectTestCase):
 class OwnComponentsTest(RecordingProject):
     """A loopback registry serving components of its own and copies of built-in names."""
 
-    def serve(self, files):
-        registry = Registry({"/ui/%s.tsx" % name: (200, {"Content-Type": "text/plain"}, body)
-                             for name, body in files.items()})
-        registry.__enter__()
-        self.addCleanup(registry.__exit__, None, None, None)
-        write_config(self.dir, registry_url=registry.url)
-        return registry
-
     def test_the_packages_an_own_component_imports_are_named_not_installed(self):
         self.serve({"data-table": DATA_TABLE})
+        # The project has the button it imports.
         self.make({"package.json": package_json(packageManager="pnpm@10.2.0",
-                                                dependencies=NEXT_PACKAGES)})
+                                                dependencies=NEXT_PACKAGES),
+                   "components/quarn/button.tsx": "export const Button = () => null\n"})
         result = self.add("data-table")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.read("components/quarn/data-table.tsx"), DATA_TABLE)
@@ -225,6 +230,205 @@ class OwnComponentsTest(RecordingProject):
                 self.assertNotIn("ℹ", result.stdout.decode())
 
 
+def refusing(handler):
+    """A registry that takes the connection and closes it without a word."""
+    handler.close_connection = True
+
+
+class FailingRegistryTest(RecordingProject):
+    """A registry of the user's own that fails: each add says so in one yellow line, and a
+    file --overwrite was to replace stays as it is."""
+
+    # (label, route of every path, the cause quarn names: a regular expression)
+    FAILURES = [
+        ("a login refused", (401, {"WWW-Authenticate": 'Basic realm="corp"'}, b"log in"),
+         r"HTTP status 401"),
+        ("a server error", (503, {}, b"down"), r"HTTP status 503"),
+        ("a sign-in page", (200, {"Content-Type": "text/html"}, b"<html>Sign in</html>"),
+         r"The registry answered with an HTML page"),
+        ("a connection closed unanswered", refusing, r".+"),
+    ]
+
+    def test_each_failure_is_named_and_the_teams_file_is_kept(self):
+        team_form = b'import { Button } from "./button"\r\nexport const Form = "the team\'s"\r\n'
+        target = "components/quarn/form.tsx"
+        for label, route, cause in self.FAILURES:
+            with self.subTest(label), Registry({}, default=route) as registry:
+                registry.server.handle_error = lambda *args: None
+                shutil.rmtree(self.path("components"), ignore_errors=True)
+                # The user and password in registry_url are never shown.
+                url = registry.url.replace("://", "://alice:s3cret@")
+                write_config(self.dir, registry_url=url)
+                self.make({target: team_form.decode()})
+                result = self.add("form", "--overwrite")
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(self.read(target), team_form)
+                self.assertRegex(result.stdout.decode(), r"\A📥 Fetching form\.\.\.\n⚠ %s could "
+                                 r"not be used \(%s\): %s was kept as it is\.\n\Z"
+                                 % (re.escape(registry.url), cause, target))
+                self.assertEqual(result.stderr.decode(), "Error: %s was not replaced. To take "
+                                 "the built-in copy instead, delete it and run quarn add form "
+                                 "again.\n" % target)
+                # Nothing else written for it: not the components it imports either.
+                self.assertEqual(os.listdir(self.path("components/quarn")), ["form.tsx"])
+                self.assertNotIn(b"s3cret", result.stdout + result.stderr)
+                # Where there is no file to keep, the built-in copy comes, and is named.
+                os.remove(self.path(target))
+                result = self.add("form", "--overwrite")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stdout.decode().splitlines()
+                self.assertEqual(lines[0], "📥 Fetching form...")
+                self.assertRegex(lines[1], r"\A⚠ %s could not be used \(%s\): the built-in copy "
+                                 r"of form was written\.\Z" % (re.escape(registry.url), cause))
+                self.assertEqual(lines[2], "✔ Added form to " + target)
+                self.assertEqual(self.read(target), template("ui/form.tsx"))
+        self.assertEqual(self.runs(), ["npm install @radix-ui/react-slot"] * len(self.FAILURES))
+
+    def test_a_name_without_a_built_in_copy_fails_with_the_cause(self):
+        for label, route, cause in self.FAILURES:
+            with self.subTest(label), Registry({}, default=route) as registry:
+                registry.server.handle_error = lambda *args: None
+                write_config(self.dir, registry_url=registry.url + "/")
+                result = self.add("avatar")
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout.decode(), "📥 Fetching avatar...\n")
+                self.assertRegex(result.stderr.decode(), r"\AError: Component 'avatar' could not "
+                                 r"be fetched: %s/ could not be used \(%s\)\.\n\Z"
+                                 % (re.escape(registry.url), cause))
+        # A plain 404 says what it always said.
+        with Registry() as registry:
+            write_config(self.dir, registry_url=registry.url)
+            result = self.add("avatar")
+        self.assertEqual(result.stderr.decode(), "Error: Component 'avatar' not found in registry "
+                         "or local cache.\n")
+        self.assertFalse(os.path.exists(self.path("components")))
+
+
+class SiblingComponentsTest(RecordingProject):
+    """A component brings the components of its folder that it imports, from the registry or
+    built in; what cannot be had is named, with what to do."""
+
+    def test_imports_come_along_each_once_and_the_rest_is_named(self):
+        data_table = (b'"use client"\nimport * as React from "react"\n'
+                      b'import { Avatar } from "./avatar"\nimport { Button } from "./button"\n'
+                      b'import { Badge } from "./badge"\nimport { Ghost } from "./ghost"\n'
+                      b'import { X } from "../x"\nimport { Y } from "./sub/y"\n'
+                      b'import { Red } from "./\x1b[31mred"\nimport { cn } from "@/lib/utils"\n'
+                      b"export const DataTable = () => cn()\n")
+        # A cycle back to data-table, and ghost again.
+        avatar = (b'import { DataTable } from "./data-table"\nimport { Ghost } from "./ghost"\n'
+                  b'import { Spinner } from "./spinner"\nexport const Avatar = 1\n')
+        registry = self.serve({"data-table": data_table, "avatar": avatar})
+        self.make({"package.json": package_json(packageManager="pnpm@10.2.0",
+                                                dependencies=NEXT_PACKAGES),
+                   "components/quarn/badge.tsx": "export const Badge = 'the team\'s'\n"})
+        result = self.add("data-table")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        built_in = ("⚠ %s could not be used (HTTP status 404): the built-in copy of %%s was "
+                    "written." % registry.url)
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "📥 Fetching data-table...",
+            "✔ Added data-table to components/quarn/data-table.tsx",
+            "📥 Fetching avatar...",
+            "✔ Added avatar to components/quarn/avatar.tsx",
+            "📥 Fetching ghost...",
+            "📥 Fetching spinner...",
+            built_in % "spinner",
+            "✔ Added spinner to components/quarn/spinner.tsx",
+            "📥 Fetching button...",
+            built_in % "button",
+            "✔ Added button to components/quarn/button.tsx",
+            "📥 Fetching \\x1B[31mred...",
+            "📦 Installing dependencies: @radix-ui/react-slot...",
+            "ℹ components/quarn/avatar.tsx imports ./ghost, which quarn could not add.",
+            "  quarn add ghost",
+            "ℹ components/quarn/data-table.tsx imports ../x, ./sub/y, ./\\x1B[31mred, which "
+            "quarn could not add.",
+            "  quarn cannot add ../x, ./sub/y, ./\\x1B[31mred: add them by hand.",
+        ])
+        self.assertEqual(registry.requests, ["/ui/data-table.tsx", "/ui/avatar.tsx",
+                                             "/ui/ghost.tsx", "/ui/spinner.tsx", "/ui/button.tsx",
+                                             "/ui/%1B%5B31mred.tsx"])
+        self.assertEqual(sorted(os.listdir(self.path("components/quarn"))),
+                         ["avatar.tsx", "badge.tsx", "button.tsx", "data-table.tsx", "spinner.tsx"])
+        self.assertEqual(self.read("components/quarn/avatar.tsx"), avatar)
+        self.assertEqual(self.read("components/quarn/badge.tsx"),
+                         b"export const Badge = 'the team's'\n")
+        self.assertEqual(self.read("components/quarn/spinner.tsx"), template("ui/spinner.tsx"))
+        self.assertEqual(self.runs(), ["pnpm add @radix-ui/react-slot"])
+
+    def test_at_most_32_components_a_run(self):
+        def chain(handler):
+            number = int(handler.path[len("/ui/c"):-len(".tsx")])
+            body = b'import { Next } from "./c%d"\nexport const C = %d\n' % (number + 1, number)
+            handler.send_response(200)
+            handler.send_header("Content-Length", str(len(body)))
+            handler.end_headers()
+            handler.wfile.write(body)
+        with Registry({}, default=chain) as registry:
+            write_config(self.dir, registry_url=registry.url)
+            result = self.add("c0")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(registry.requests, ["/ui/c%d.tsx" % n for n in range(32)])
+            self.assertEqual(len(os.listdir(self.path("components/quarn"))), 32)
+            self.assertEqual(result.stdout.decode().splitlines()[-2:], [
+                "ℹ %s imports ./c32, which quarn could not add."
+                % shown("components/quarn/c31.tsx"),
+                "  quarn add c32",
+            ])
+            # The next run goes on where this one stopped.
+            result = self.add("c32")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(registry.requests[32:34], ["/ui/c32.tsx", "/ui/c33.tsx"])
+
+    def test_adding_again_completes_what_a_failed_run_left_out(self):
+        form = (b'import { Card } from "./card"\nimport { Field } from "./field"\n'
+                b"export const Form = 1\n")
+        field = b"export const Field = 1\n"
+        routes = {"/ui/form.tsx": (200, {}, form), "/ui/field.tsx": (503, {}, b"down")}
+        with Registry(routes) as registry:
+            write_config(self.dir, registry_url=registry.url)
+            result = self.add("form")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            lines = result.stdout.decode().splitlines()
+            self.assertIn("⚠ %s could not be used (HTTP status 503): field was not added."
+                          % registry.url, lines)
+            self.assertEqual(lines[-2:], [
+                "ℹ %s imports ./field, which quarn could not add."
+                % shown("components/quarn/form.tsx"),
+                "  quarn add field",
+            ])
+            self.assertFalse(os.path.exists(self.path("components/quarn/field.tsx")))
+            # The registry is back: the kept form is read, not asked for again.
+            registry.routes["/ui/field.tsx"] = (200, {}, field)
+            registry.requests.clear()
+            result = self.add("form")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "📥 Fetching form...",
+            "✖ Error: %s already exists. Use --overwrite to replace it."
+            % shown("components/quarn/form.tsx"),
+            "📥 Fetching field...",
+            "✔ Added field to " + shown("components/quarn/field.tsx"),
+        ])
+        self.assertEqual(registry.requests, ["/ui/field.tsx"])
+        self.assertEqual(self.read("components/quarn/field.tsx"), field)
+        self.assertEqual(self.read("components/quarn/form.tsx"), form)
+        self.assertEqual(self.read("components/quarn/card.tsx"), template("ui/card.tsx"))
+
+    def test_undeclared_packages_are_named_once_for_all_files(self):
+        write_config(self.dir)  # no registry: the built-in copies
+        self.make({"package.json": package_json(dependencies={"next": "16.0.0"})})
+        result = self.add("form")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode().splitlines()[-3:], [
+            "📦 Installing dependencies: @radix-ui/react-slot...",
+            "ℹ components/quarn/form.tsx, components/quarn/button.tsx, components/quarn/input.tsx "
+            "import react, which package.json does not list.",
+            "  npm install react",
+        ])
+
+
 # The own component of the nginx registry: a package quarn's table does not know.
 KANBAN = b"""\"use client"
 import * as React from "react"
@@ -309,17 +513,44 @@ class NginxRegistryTest(RecordingProject):
                     if name in table]
         self.assertEqual(self.runs(), expected)
 
-    def test_without_the_login_only_built_in_names_are_added(self):
+    def test_without_the_login_every_add_says_why_and_keeps_the_teams_files(self):
         variables = dict(self.variables, HOME=self.path("nobody"))
         os.mkdir(variables["HOME"])
+        registry = self.nginx.url + "/quarn"
         result = self.add("badge", **variables)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.read("components/quarn/badge.tsx"), template("ui/badge.tsx"))
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "📥 Fetching badge...",
+            "⚠ %s could not be used (HTTP status 401): the built-in copy of badge was written."
+            % registry,
+            "✔ Added badge to components/quarn/badge.tsx",
+        ])
+        # A name of the team's own: the cause, not "not found".
         result = self.add("kanban", **variables)
         self.assertEqual(result.returncode, 1)
-        self.assertIn(b"Component 'kanban' not found", result.stderr)
+        self.assertEqual(result.stderr.decode(), "Error: Component 'kanban' could not be "
+                         "fetched: %s could not be used (HTTP status 401).\n" % registry)
         self.assertFalse(os.path.exists(self.path("components/quarn/kanban.tsx")))
-
+        # The team's button, added while the login worked, is not swapped for quarn's; a wrong
+        # password in registry_url is not shown.
+        result = self.add("button", **self.variables)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read("components/quarn/button.tsx"), self.bodies["button"])
+        write_config(self.dir, registry_url=registry.replace("://", "://alice:wr0ng@"))
+        result = self.add("button", "--overwrite", **self.variables)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.read("components/quarn/button.tsx"), self.bodies["button"])
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "📥 Fetching button...",
+            "⚠ %s could not be used (HTTP status 401): components/quarn/button.tsx was kept as "
+            "it is." % registry,
+        ])
+        self.assertEqual(result.stderr.decode(), "Error: components/quarn/button.tsx was not "
+                         "replaced. To take the built-in copy instead, delete it and run quarn "
+                         "add button again.\n")
+        self.assertNotIn(b"wr0ng", result.stdout + result.stderr)
+        self.assertEqual(self.runs(), ["npm install @radix-ui/react-slot"])
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,6 +2,7 @@
 taken, how bodies are decoded, and when the embedded copy serves instead."""
 
 import os
+import re
 import shutil
 import socket
 import ssl
@@ -17,7 +18,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env, free_port,  # noqa: E402
-                           run_quarn, template, unavailable, write_config,
+                           run_quarn, shown, template, unavailable, write_config,
                            write_stand_in_npm)
 from ftp_testing import FtpServer  # noqa: E402
 from large_body_testing import (chunked, declared, endless, large_body,  # noqa: E402
@@ -150,8 +151,12 @@ class RegistryTestCase(ProjectTestCase):
         self.env = clean_env(PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
 
     def add(self, name, registry_url, env=None):
+        """Runs `add name` where the project lacks the file; asserts exit status 0."""
         write_config(self.dir, registry_url=registry_url)
-        result = self.quarn("add", name, "--overwrite", env=env or self.env)
+        target = self.path("components", "quarn", name + ".tsx")
+        if os.path.lexists(target):
+            os.remove(target)
+        result = self.quarn("add", name, env=env or self.env)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result
 
@@ -161,8 +166,19 @@ class RegistryTestCase(ProjectTestCase):
     def assert_embedded_copy_silently(self, name, result):
         self.assertEqual(self.component(name), template("ui/%s.tsx" % name))
         self.assertEqual(result.stderr, b"")
-        self.assertNotIn(b"registry", result.stdout.lower())
-        self.assertNotIn(b"fetch from", result.stdout.lower())
+        self.assertEqual(result.stdout.decode(), "📥 Fetching %s...\n✔ Added %s to %s\n"
+                         % (name, name, shown("components/quarn/%s.tsx" % name)))
+
+    def assert_embedded_copy_named(self, name, result, registry_url, problem):
+        """The built-in copy written, after one yellow line that names the registry of
+        quarn.json and `problem` (a regular expression: the clients' texts differ)."""
+        self.assertEqual(self.component(name), template("ui/%s.tsx" % name))
+        self.assertEqual(result.stderr, b"")
+        self.assertRegex(result.stdout.decode(), r"\A📥 Fetching %s\.\.\.\n"
+                         r"⚠ %s could not be used \(%s\): the built-in copy of %s was written\.\n"
+                         r"✔ Added %s to %s\n\Z"
+                         % (name, re.escape(registry_url), problem, name, name,
+                            re.escape(shown("components/quarn/%s.tsx" % name))))
 
 
 class RegistryAnswers(RegistryTestCase):
@@ -188,7 +204,8 @@ class RegistryAnswers(RegistryTestCase):
                     {"/ui/card.tsx": (status, {}, b"registry error page")}) as registry:
                 result = self.add("card", registry.url)
                 self.assertEqual(registry.requests, ["/ui/card.tsx"])
-                self.assert_embedded_copy_silently("card", result)
+                self.assert_embedded_copy_named("card", result, registry.url,
+                                                "HTTP status %d" % status)
 
     def test_redirect_is_followed(self):
         routes = {"/ui/card.tsx": (302, {"Location": "/moved/card.tsx"}, b"see elsewhere"),
@@ -203,7 +220,7 @@ class RegistryAnswers(RegistryTestCase):
         with Registry({"/ui/card.tsx": loop}) as registry:
             result = self.add("card", registry.url)
         self.assertEqual(len(registry.requests), 11)  # the first request and 10 redirects
-        self.assert_embedded_copy_silently("card", result)
+        self.assert_embedded_copy_named("card", result, registry.url, "Too many redirects")
 
     def test_only_the_final_response_declares_the_charset(self):
         # The redirect's charset must not be applied to the UTF-8 body that follows it.
@@ -234,7 +251,9 @@ class RegistryAnswers(RegistryTestCase):
                         {"/ui/card.tsx": (302, {"Location": location}, b"")}) as registry:
                     result = self.add("card", registry.url)
                     self.assertEqual(registry.requests, ["/ui/card.tsx"])
-                    self.assert_embedded_copy_silently("card", result)
+                    self.assert_embedded_copy_named(
+                        "card", result, registry.url,
+                        "Redirect to a protocol other than HTTP or HTTPS: " + re.escape(location))
             # Refused before any contact: not even a login.
             self.assertEqual(ftp.commands, [])
 
@@ -247,13 +266,14 @@ class RegistryAnswers(RegistryTestCase):
             self.assertEqual(direct.open(ftp.url + "/ui/card.tsx", timeout=30).read(), served)
             ftp.commands.clear()
             result = self.add("card", ftp.url)
-            self.assert_embedded_copy_silently("card", result)
+            self.assert_embedded_copy_named("card", result, ftp.url, ".+")
             # Refused before any contact: not even a login.
             self.assertEqual(ftp.commands, [])
 
     def test_closed_port_falls_back(self):
-        result = self.add("card", "http://127.0.0.1:%d" % free_port())
-        self.assert_embedded_copy_silently("card", result)
+        url = "http://127.0.0.1:%d" % free_port()
+        result = self.add("card", url)
+        self.assert_embedded_copy_named("card", result, url, ".+")
 
     def test_name_only_the_registry_has(self):
         with Registry({"/ui/extra.tsx": (200, {}, b"export const Extra = 1;\n")}) as registry:
@@ -300,7 +320,8 @@ class RequestUrl(RegistryTestCase):
         with Registry({"/ui/card.tsx": (200, {}, b"guessed")}) as registry:
             result = self.add("card", registry.url[len("http://"):])
         self.assertEqual(registry.requests, [])
-        self.assert_embedded_copy_silently("card", result)
+        self.assert_embedded_copy_named("card", result, registry.url[len("http://"):],
+                                        "Invalid URL .+")
 
     def test_proxy_from_the_environment_is_used(self):
         target = "http://registry.invalid/ui/card.tsx"
@@ -362,11 +383,10 @@ class HtmlPages(RegistryTestCase):
             with self.subTest(label), Registry({"/ui/card.tsx": (200, headers, body)}) as registry:
                 result = self.add("card", registry.url)
                 self.assertEqual(registry.requests, ["/ui/card.tsx"])
-                self.assert_embedded_copy_silently("card", result)
-                self.assertEqual(result.stdout.decode(), "📥 Fetching card...\n✔ Added card to "
-                                 "components/quarn/card.tsx\n")
+                self.assert_embedded_copy_named("card", result, registry.url,
+                                                "The registry answered with an HTML page")
 
-    def test_page_for_a_name_not_embedded_is_not_found(self):
+    def test_page_for_a_name_not_embedded_fails_with_the_cause(self):
         for label, headers, body in self.PAGES:
             # A project of its own each: what one page leaves behind cannot fail the next.
             project = tempfile.mkdtemp(dir=self.dir)
@@ -376,8 +396,9 @@ class HtmlPages(RegistryTestCase):
                 self.assertEqual(registry.requests, ["/ui/fancy-table.tsx"])
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stdout.decode(), "📥 Fetching fancy-table...\n")
-                self.assertEqual(result.stderr.decode(), "Error: Component 'fancy-table' not "
-                                 "found in registry or local cache.\n")
+                self.assertEqual(result.stderr.decode(), "Error: Component 'fancy-table' could "
+                                 "not be fetched: %s could not be used (The registry answered "
+                                 "with an HTML page).\n" % registry.url)
                 self.assertEqual(sorted(os.listdir(project)), ["quarn.json"])
 
     def test_source_under_any_other_type_is_written(self):
@@ -400,40 +421,55 @@ class HtmlPages(RegistryTestCase):
         self.assertEqual(registry.requests, ["/ui/form.tsx", "/ui/button.tsx", "/ui/input.tsx"])
         for name in ("form", "button", "input"):
             self.assertEqual(self.component(name), template("ui/%s.tsx" % name))
-        self.assertNotIn(b"html", result.stdout.lower())
+        # One line for each file, none echoing the page.
+        self.assertEqual(result.stdout.decode().count(
+            "⚠ %s could not be used (The registry answered with an HTML page): the built-in "
+            "copy of " % registry.url), 3)
+        self.assertNotIn(b"<html", result.stdout.lower())
 
 
 class NonComponentAnswers(RegistryTestCase):
     """A 2xx answer that is empty, or an API's JSON, holds no component: the embedded copy
-    serves, or the name is not found, and nothing on disk changes."""
+    serves a new file, or the name fails with the cause, and a file --overwrite was to
+    replace stays."""
 
+    EMPTY = "The registry answered with an empty body"
+    JSON = "The registry answered with a JSON body"
     ANSWERS = [
-        ("empty", {}, b""),
-        ("white space only", {"Content-Type": "text/plain"}, b" \r\n\t\n"),
-        ("byte-order mark only", {}, b"\xef\xbb\xbf\n"),
-        ("JSON error", {"Content-Type": "application/json"}, b'{"error": "not found"}'),
+        ("empty", {}, b"", EMPTY),
+        ("white space only", {"Content-Type": "text/plain"}, b" \r\n\t\n", EMPTY),
+        ("byte-order mark only", {}, b"\xef\xbb\xbf\n", EMPTY),
+        ("JSON error", {"Content-Type": "application/json"}, b'{"error": "not found"}', JSON),
         ("JSON with parameters, any case", {"Content-Type": "Application/JSON; charset=utf-8"},
-         b"export const Looks = 'like source';\n"),
+         b"export const Looks = 'like source';\n", JSON),
         ("problem+json", {"Content-Type": "application/problem+json"},
-         b'{"title": "Not Found", "status": 404}'),
+         b'{"title": "Not Found", "status": 404}', JSON),
     ]
 
-    def test_embedded_copy_serves_instead(self):
-        mine = b"export const MyCard = () => null; // edited by hand\n"
-        for label, headers, body in self.ANSWERS:
+    def test_embedded_copy_serves_a_new_file_and_overwrite_keeps_an_old_one(self):
+        mine = b"export const MyCard = () => null; // edited by hand\r\n"
+        target = self.path("components", "quarn", "card.tsx")
+        for label, headers, body, problem in self.ANSWERS:
             with self.subTest(label), Registry({"/ui/card.tsx": (200, headers, body)}) as registry:
-                # --overwrite replaces it with the embedded copy, never with the answer.
-                target = self.path("components", "quarn", "card.tsx")
-                os.makedirs(os.path.dirname(target), exist_ok=True)
+                result = self.add("card", registry.url)
+                self.assert_embedded_copy_named("card", result, registry.url, re.escape(problem))
+                # The file may be the registry's own card: never swapped for another.
                 with open(target, "wb") as f:
                     f.write(mine)
-                result = self.add("card", registry.url)
-                self.assertEqual(registry.requests, ["/ui/card.tsx"])
-                self.assert_embedded_copy_silently("card", result)
+                result = self.quarn("add", "card", "--overwrite", env=self.env)
+                self.assertEqual(registry.requests, ["/ui/card.tsx"] * 2)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(self.component("card"), mine)
+                self.assertEqual(result.stdout.decode(), "📥 Fetching card...\n⚠ %s could not be "
+                                 "used (%s): %s was kept as it is.\n"
+                                 % (registry.url, problem, shown("components/quarn/card.tsx")))
+                self.assertEqual(result.stderr.decode(), "Error: %s was not replaced. To take the "
+                                 "built-in copy instead, delete it and run quarn add card again.\n"
+                                 % shown("components/quarn/card.tsx"))
 
-    def test_name_not_embedded_is_not_found_and_nothing_changes(self):
+    def test_name_not_embedded_fails_with_the_cause_and_nothing_changes(self):
         mine = b"export const Fancy = 1; // the user's own\n"
-        for label, headers, body in self.ANSWERS:
+        for label, headers, body, problem in self.ANSWERS:
             project = tempfile.mkdtemp(dir=self.dir)
             with self.subTest(label), Registry({}, default=(200, headers, body)) as registry:
                 write_config(project, registry_url=registry.url)
@@ -445,8 +481,9 @@ class NonComponentAnswers(RegistryTestCase):
                 self.assertEqual(registry.requests, ["/ui/fancy-table.tsx"])
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stdout.decode(), "📥 Fetching fancy-table...\n")
-                self.assertEqual(result.stderr.decode(), "Error: Component 'fancy-table' not "
-                                 "found in registry or local cache.\n")
+                self.assertEqual(result.stderr.decode(), "Error: Component 'fancy-table' could "
+                                 "not be fetched: %s could not be used (%s).\n"
+                                 % (registry.url, problem))
                 with open(target, "rb") as f:
                     self.assertEqual(f.read(), mine)
                 self.assertEqual(os.listdir(os.path.dirname(target)), ["fancy-table.tsx"])
@@ -513,7 +550,10 @@ class RegistryLimits(RegistryTestCase):
                 for body, expected in ((at_cap, at_cap), (over_cap, template("ui/card.tsx"))):
                     with self.subTest(framing, size=len(body)):
                         registry.routes["/ui/card.tsx"] = route(body)
-                        self.add("card", registry.url)
+                        result = self.add("card", registry.url)
+                        if body is over_cap:
+                            self.assertIn("could not be used (HTTP response larger than %d bytes)"
+                                          % BODY_CAP, result.stdout.decode())
                         written = self.component("card")
                         self.assertEqual(len(written), len(expected))
                         self.assertTrue(written == expected)
@@ -539,7 +579,7 @@ class BrokenTransfers(RegistryTestCase):
                 registry.server.handle_error = lambda *args: None
                 result = self.add("card", registry.url)
                 self.assertEqual(registry.requests, ["/ui/card.tsx"])
-                self.assert_embedded_copy_silently("card", result)
+                self.assert_embedded_copy_named("card", result, registry.url, ".+")
 
     def test_body_ended_by_orderly_close_is_whole(self):
         with Registry({"/ui/card.tsx": closed_cleanly_mid_stream}) as registry:
@@ -559,10 +599,11 @@ class BrokenTransfers(RegistryTestCase):
         registry = Registry({"/ui/card.tsx": (200, {}, b"over untrusted TLS")})
         registry.server.socket = context.wrap_socket(registry.server.socket, server_side=True)
         registry.server.handle_error = lambda *args: None
+        url = registry.url.replace("http://", "https://")
         with registry:
-            result = self.add("card", registry.url.replace("http://", "https://"))
+            result = self.add("card", url)
         self.assertEqual(registry.requests, [])
-        self.assert_embedded_copy_silently("card", result)
+        self.assert_embedded_copy_named("card", result, url, ".+")
 
 
 if __name__ == "__main__":

@@ -51,6 +51,11 @@ SHARED_CASES = [
     "test_own_registry.OwnComponentsTest."
     "test_the_packages_an_own_component_imports_are_named_not_installed",
     "test_own_registry.OwnComponentsTest.test_path_aliases_and_a_missing_package_json",
+    "test_own_registry.FailingRegistryTest"
+    ".test_a_name_without_a_built_in_copy_fails_with_the_cause",
+    "test_own_registry.SiblingComponentsTest.test_at_most_32_components_a_run",
+    "test_own_registry.SiblingComponentsTest"
+    ".test_adding_again_completes_what_a_failed_run_left_out",
 ]
 
 ESC = b"\x1b["

@@ -14,6 +14,7 @@ sets USERPROFILE itself (and hides HOME from Windows programs), so the user's .n
 the prefix."""
 
 import getpass
+import json
 import os
 import re
 import shutil
@@ -46,8 +47,10 @@ REGISTRY_CASES = [
     "test_registry.RegistryAnswers.test_redirect_to_another_protocol_falls_back",
     "test_registry.RegistryAnswers.test_closed_port_falls_back",
     "test_registry.RegistryAnswers.test_name_only_the_registry_has",
-    "test_registry.NonComponentAnswers.test_embedded_copy_serves_instead",
-    "test_registry.NonComponentAnswers.test_name_not_embedded_is_not_found_and_nothing_changes",
+    "test_registry.NonComponentAnswers"
+    ".test_embedded_copy_serves_a_new_file_and_overwrite_keeps_an_old_one",
+    "test_registry.NonComponentAnswers"
+    ".test_name_not_embedded_fails_with_the_cause_and_nothing_changes",
     "test_registry.RequestUrl.test_base_url_path_is_kept",
     "test_registry.RequestUrl.test_base_url_without_scheme_is_not_guessed",
     "test_registry.RequestUrl.test_no_registry_configured_sends_nothing",
@@ -323,6 +326,58 @@ class CompanyNetworkTest(WineRegistryCase):
                              template("ui/badge.tsx"))
         self.assertEqual(proxy.requests, [("GET", far + "/ui/badge.tsx")])
         self.assertEqual(proxy.authorizations, [None])
+
+
+class DefaultRegistryTest(WineRegistryCase):
+    """quarn's own public registry gets no credentials from WinHTTP either, however quarn.json
+    names it; the request goes to a closed proxy on this machine and no further."""
+
+    def test_no_credentials_and_a_silent_built_in_copy(self):
+        self.assertEqual(self.quarn("init", env=clean_env()).returncode, 0)
+        with open(self.path("quarn.json"), encoding="utf-8") as f:
+            default = json.load(f)["registry_url"]
+        profile = os.path.join(RUNNER[-1], "drive_c", "users", getpass.getuser())
+        netrc = os.path.join(profile, "_netrc")
+        with open(netrc, "w") as f:
+            f.write("default login alice password s3cret\n")
+        self.addCleanup(os.remove, netrc)
+        closed = "http://127.0.0.1:%d" % free_port()
+        scheme, rest = default.split("://", 1)
+        host, path = rest.split("/", 1)
+        for url in (default, "%s://alice:s3cret@%s:443/%s/" % (scheme, host.upper(), path)):
+            with self.subTest(url=url):
+                output, written = self.add_badge_with_output(url, QUARN_REGISTRY_TOKEN=TOKEN,
+                                                             https_proxy=closed)
+                self.assertEqual(output, "📥 Fetching badge...\n✔ Added badge to "
+                                 "components\\quarn\\badge.tsx\n")
+                self.assertEqual(written, template("ui/badge.tsx"))
+                env = clean_env(QUARN_REGISTRY_TOKEN=TOKEN, https_proxy=closed, QUARN_DEBUG="1")
+                result = self.quarn("add", "badge", "--overwrite", env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                lines = result.stderr.decode().splitlines()
+                self.assertIn("quarn: debug: credentials: none (quarn's public default registry "
+                              "gets none)", lines)
+                self.assertTrue(any(line.startswith("quarn: debug: GET ") and
+                                    line.endswith("/ui/badge.tsx, proxy: " + closed)
+                                    for line in lines), lines)
+
+
+class SiblingNamesTest(WineRegistryCase):
+    def test_an_import_that_windows_cannot_name_is_left_to_the_user(self):
+        # Names Windows refuses for a file: never asked for, named with what to do.
+        grid = (b'import { Card } from "./card"\nimport { Pipe } from "./a|b"\n'
+                b'import { Dot } from "./trailing."\nexport const Grid = 1\n')
+        with Registry({"/ui/grid.tsx": (200, {}, grid)}) as registry:
+            write_config(self.dir, registry_url=registry.url)
+            result = self.quarn("add", "grid", env=clean_env())
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(registry.requests, ["/ui/grid.tsx", "/ui/card.tsx"])
+        self.assertEqual(self.read("components", "quarn", "card.tsx"), template("ui/card.tsx"))
+        self.assertEqual(result.stdout.decode().splitlines()[-2:], [
+            "ℹ components\\quarn\\grid.tsx imports ./a|b, ./trailing., which quarn could not "
+            "add.",
+            "  quarn cannot add ./a|b, ./trailing.: add them by hand.",
+        ])
 
 
 class DebugTest(WineRegistryCase):

@@ -58,6 +58,7 @@ NameRules native_name_rules() {
 }
 
 std::optional<std::string> component_name_problem(std::string_view name, NameRules rules) {
+  if (name.empty()) return "it is empty";
   if (name == "." || name == "..") return "it names a folder";
   // Separators and ':' would lead the file into another folder, or onto another drive or
   // stream on Windows; a NUL would cut the name short.

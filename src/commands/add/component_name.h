@@ -18,9 +18,9 @@ enum class NameRules { kPosix, kWindows };
 NameRules native_name_rules();
 
 // Why `name` cannot be a component's name under `rules` ("it contains '/'"), or nothing
-// when it can. Refused everywhere: "/", "\", ":", NUL, and the names "." and "..". Refused
-// under kWindows also: the other characters Windows forbids in file names (< > " | ? * and
-// control characters), a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9 and the
+// when it can. Refused everywhere: "/", "\", ":", NUL, the empty name and the names "." and
+// "..". Refused under kWindows also: the other characters Windows forbids in file names (< > " | ?
+// * and control characters), a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9 and the
 // superscript-digit forms, any case, also before an extension: "con.tsx" is CON), and a
 // trailing dot or space.
 std::optional<std::string> component_name_problem(std::string_view name, NameRules rules);

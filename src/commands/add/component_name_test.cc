@@ -39,6 +39,7 @@ TEST(ComponentName, RefusedNamesOnEachSystem) {
       {"car\0d"s, "it contains a NUL character", "it contains a NUL character"},
       {".", "it names a folder", "it names a folder"},
       {"..", "it names a folder", "it names a folder"},
+      {"", "it is empty", "it is empty"},
       // What Windows forbids or changes in a file name, allowed elsewhere.
       {"what?", kOk, "it contains '?'"},
       {"a*b", kOk, "it contains '*'"},

@@ -30,35 +30,10 @@ const std::array<Row, 4>& package_rows() {
   return rows;
 }
 
-// The sibling components each component's source imports; without them it does not build.
-const std::array<Row, 1>& import_rows() {
-  static const std::array<Row, 1> rows = {{
-      {"form", {"button", "input"}},
-  }};
-  return rows;
-}
-
-void visit(std::string_view component, const ImportLookup& imports,
-           std::vector<std::string>& order) {
-  if (std::find(order.begin(), order.end(), component) != order.end()) return;
-  order.emplace_back(component);
-  for (const std::string& imported : imports(component)) visit(imported, imports, order);
-}
-
 }  // namespace
 
 std::vector<std::string> packages_for(std::string_view component) {
   return look_up(package_rows(), component);
-}
-
-std::vector<std::string> imports_of(std::string_view component) {
-  return look_up(import_rows(), component);
-}
-
-std::vector<std::string> with_imports(std::string_view component, const ImportLookup& imports) {
-  std::vector<std::string> order;
-  visit(component, imports, order);
-  return order;
 }
 
 std::vector<std::string> packages_for_all(const std::vector<std::string>& components) {

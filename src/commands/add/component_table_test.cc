@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace quarn::add {
 namespace {
 
@@ -18,49 +16,6 @@ TEST(ComponentTable, PackagesMatchNamesExactly) {
   EXPECT_EQ(packages_for("button "), List{});
   EXPECT_EQ(packages_for("card"), List{});
   EXPECT_EQ(packages_for("form"), List{});
-}
-
-TEST(ComponentTable, FormBringsButtonAndInput) {
-  EXPECT_EQ(imports_of("form"), (List{"button", "input"}));
-  EXPECT_EQ(with_imports("form"), (List{"form", "button", "input"}));
-  EXPECT_EQ(with_imports("Form"), List{"Form"});
-  EXPECT_EQ(with_imports("button"), List{"button"});
-  EXPECT_EQ(with_imports(""), List{""});
-}
-
-// A made-up library with nesting, a shared import and cycles.
-ImportLookup fake_imports() {
-  static const std::map<std::string, List, std::less<>> table = {
-      {"page", {"form", "card", "self"}},
-      {"form", {"button", "input"}},
-      {"input", {"label"}},
-      {"card", {"button"}},
-      {"self", {"self"}},
-      {"a", {"b"}},
-      {"b", {"a"}},
-  };
-  return [](std::string_view component) {
-    auto row = table.find(component);
-    return row == table.end() ? List{} : row->second;
-  };
-}
-
-TEST(ComponentTable, ImportsComeDepthFirstEachOnce) {
-  struct Case {
-    const char* component;
-    List order;
-  };
-  const Case cases[] = {
-      {"page", {"page", "form", "button", "input", "label", "card", "self"}},
-      {"form", {"form", "button", "input", "label"}},
-      {"self", {"self"}},
-      {"a", {"a", "b"}},
-      {"b", {"b", "a"}},
-      {"label", {"label"}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(with_imports(c.component, fake_imports()), c.order) << c.component;
-  }
 }
 
 TEST(ComponentTable, PackagesOfSeveralComponentsKeepOrderWithoutRepeats) {

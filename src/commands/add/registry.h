@@ -28,13 +28,18 @@ inline constexpr const char* kRegistryTokenVariable = "QUARN_REGISTRY_TOKEN";
 std::string component_url(const std::string& registry_url, const std::string& name);
 
 // GETs the component_url of `name` and returns the body decoded as text, with the
-// credentials that http_get sends (the registry token among them). Fails without a
-// configured registry, on any transfer failure, on a status outside 200-299 (without
+// credentials that http_get sends (the registry token among them), none for quarn's own
+// public default registry (see is_default_registry), however quarn.json came to name it. Fails
+// without a configured registry, on any transfer failure, on a status outside 200-299 (without
 // reading the body; the status is the failure's cause), when the body breaks off, when a
 // limit of `limits` is passed, and when the answer is an HTML page (see is_html_page), empty
 // or JSON (see non_component_failure).
 Result<std::string> fetch_component_content(const std::string& name, const QuarnConfig& config,
                                             const HttpLimits& limits = kRegistryLimits);
+
+// True when `failure`, of fetch_component_content, is the registry's 404: it has no such
+// component.
+bool is_not_found(const Error& failure);
 
 // When `config` names a registry, prints a yellow line for each certificate variable of the
 // environment that names something unusable, which the fetch then goes on without:

@@ -56,17 +56,23 @@ void name_undeclared_packages(const std::vector<std::string>& files,
                               const std::vector<std::string>& installed) {
   const std::optional<std::vector<std::string>> listed = listed_packages(".");
   if (!listed) return;
+  std::vector<std::string> importers;
+  std::set<std::string> missing;
   for (const std::string& file : files) {
     Result<std::string> source = read_file(file);
     if (!source) continue;
-    const std::vector<std::string> missing =
-        undeclared_packages(*source, paths, *listed, installed);
-    if (missing.empty()) continue;
-    print_line(paint(colored("ℹ " + display_path(file) + " imports " + joined(missing) +
-                                 ", which package.json does not list.",
-                             Color::kYellow)));
-    print_install_command(find_package_manager("."), missing);
+    const std::vector<std::string> own = undeclared_packages(*source, paths, *listed, installed);
+    if (own.empty()) continue;
+    importers.push_back(display_path(file));
+    missing.insert(own.begin(), own.end());
   }
+  if (importers.empty()) return;
+  const std::vector<std::string> names(missing.begin(), missing.end());
+  print_line(
+      paint(colored("ℹ " + joined(importers) + (importers.size() == 1 ? " imports " : " import ") +
+                        joined(names) + ", which package.json does not list.",
+                    Color::kYellow)));
+  print_install_command(find_package_manager("."), names);
 }
 
 }  // namespace quarn::add

@@ -18,12 +18,13 @@ std::vector<std::string> undeclared_packages(std::string_view source,
                                              const std::vector<std::string>& listed,
                                              const std::vector<std::string>& installed);
 
-// After `add` wrote the component files `files`: for each that imports packages the nearest
-// package.json does not list, one yellow line, "ℹ {file} imports {packages}, which
-// package.json does not list." with the names joined by ", ", then the command that adds
-// them with the project's package manager, as after a failed install. Nothing is installed:
-// quarn installs only what its own table names, never what a file asks for. Without a
-// readable package.json nothing is said, as nothing can be told.
+// After `add` wrote the component files `files`: when any imports packages the nearest
+// package.json does not list, one yellow line for them all, "ℹ {file} imports {packages}, which
+// package.json does not list." (the files joined by ", ", then "import"; the packages of all,
+// sorted, each once), then the command that adds them with the project's package manager, as
+// after a failed install. Nothing is installed: quarn installs only what its own table names,
+// never what a file asks for. Without a readable package.json nothing is said, as nothing can
+// be told.
 void name_undeclared_packages(const std::vector<std::string>& files,
                               const std::optional<ImportPaths>& paths,
                               const std::vector<std::string>& installed);
