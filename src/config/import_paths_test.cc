@@ -7,6 +7,12 @@
 
 #include "config/project_testing.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "utils/fifo_testing.h"
+#endif
+
 namespace quarn {
 namespace {
 
@@ -180,6 +186,29 @@ TEST_F(ProjectTest, HelperSpecifierFollowsTheProjectsImportPaths) {
        "src/utils/cn.ts",
        "src/ui/b.tsx",
        "@cn"},
+      // An exact pattern wins over a wildcard that also matches, wherever each is written.
+      {"exact pattern to the helper, wildcard after",
+       {{"tsconfig.json", paths_config(R"("@/lib/utils": ["./src/cn.ts"], "@/*": ["./*"])")}},
+       "src/cn.ts",
+       "components/quarn/b.tsx",
+       kWritten},
+      {"exact pattern to the helper, wildcard before",
+       {{"tsconfig.json", paths_config(R"("@/*": ["./*"], "@/lib/utils": ["./src/cn.ts"])")}},
+       "src/cn.ts",
+       "components/quarn/b.tsx",
+       kWritten},
+      {"exact pattern elsewhere, wildcard after",
+       {{"tsconfig.json", paths_config(R"("@/lib/utils": ["./own/utils.ts"], "@/*": ["./*"])")},
+        {"own/utils.ts", kOwn}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       "../../lib/utils"},
+      {"exact pattern elsewhere, wildcard before",
+       {{"tsconfig.json", paths_config(R"("@/*": ["./*"], "@/lib/utils": ["./own/utils.ts"])")},
+        {"own/utils.ts", kOwn}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       "../../lib/utils"},
       // A specifier that a longer pattern takes elsewhere is no way to the helper.
       {"longer pattern wins",
        {{"tsconfig.json", paths_config(R"("@/*": ["./src/*"], "@/utils/*": ["./other/*"])")}},
@@ -347,6 +376,33 @@ TEST_F(ProjectTest, ImportPathsKeepTheBaseAndTheOrderOfTheFile) {
   EXPECT_EQ(paths->mappings[2].pattern, "x");
   EXPECT_FALSE(read_import_paths((root_ / "nothing-here").string()));
 }
+
+#ifndef _WIN32
+// Reading a FIFO waits for a writer that never comes: one in the place of tsconfig.json, or of a
+// file it extends, counts as a file that cannot be read.
+TEST_F(ProjectTest, AFifoInTheTsconfigChainIsNotRead) {
+  const std::string config = (root_ / "tsconfig.json").string();
+  ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
+  {
+    testing_support::FifoWatchdog watchdog(config);
+    EXPECT_FALSE(read_import_paths(root_.string()));
+  }
+
+  fresh();
+  make({{"tsconfig.json",
+         R"({"extends": "./base.json", "compilerOptions": {"paths": {"~/*": ["./src/*"]}}})"}});
+  const std::string base = (root_ / "base.json").string();
+  ASSERT_EQ(mkfifo(base.c_str(), 0644), 0);
+  std::optional<ImportPaths> paths;
+  {
+    testing_support::FifoWatchdog watchdog(base);
+    paths = read_import_paths(root_.string());
+  }
+  ASSERT_TRUE(paths);
+  ASSERT_EQ(paths->mappings.size(), 1u);
+  EXPECT_EQ(paths->mappings[0].pattern, "~/*");
+}
+#endif
 
 }  // namespace
 }  // namespace quarn

@@ -48,6 +48,9 @@ TEST(ReadTsconfigJson, ReadsJsonWithCommentsAndTrailingCommas) {
       {R"({"compilerOptions": "strict"})", "(none)"},
       // Escaped quotes inside strings.
       {R"({"compilerOptions": {"paths": {"q\"*": ["./\"*",]}}})", "q\"*=./\"*;"},
+      // An escaped quote followed by what would end a trailing comma's list: still text.
+      {R"({"compilerOptions": {"paths": {"a\",]*": ["./b\",}*", "./c\"]*",],}}})",
+       "a\",]*=./b\",}*|./c\"]*;"},
       {"[]", nullptr},
       {"{\"compilerOptions\": {\"paths\": {\"@/*\": [\"./*\"]}}", nullptr},
       {R"({"a": 1 "b": 2})", nullptr},
