@@ -86,12 +86,18 @@ TEST(ReadTsconfigJson, ExtendsAndBaseUrl) {
   EXPECT_EQ(config->base_url, std::nullopt);
 }
 
-TEST(ReadTsconfigJson, AllowJs) {
+TEST(ReadTsconfigJson, AllowJsAndAllowImportingTsExtensions) {
   EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowJs": true}})")->allow_js, true);
   EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowJs": false}})")->allow_js, false);
   EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowJs": "true"}})")->allow_js,
             std::nullopt);
   EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {}})")->allow_js, std::nullopt);
+  const char* both = R"({"compilerOptions": {"allowImportingTsExtensions": true, "allowJs": 1}})";
+  EXPECT_EQ(read_tsconfig_json(both)->allow_ts_extensions, true);
+  EXPECT_EQ(read_tsconfig_json(both)->allow_js, std::nullopt);
+  EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowImportingTsExtensions": "yes"}})")
+                ->allow_ts_extensions,
+            std::nullopt);
 }
 
 }  // namespace

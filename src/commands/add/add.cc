@@ -122,6 +122,9 @@ Status handle(std::string component, bool overwrite) {
     }
     written.push_back(*imported);
   }
+  if (auto notice = helper_import_notice(paths, config.style_dir, target)) {
+    print_line(paint(colored(*notice, Color::kYellow)));
+  }
 
   const std::vector<std::string> packages = packages_for_all(written);
   Status installed;
