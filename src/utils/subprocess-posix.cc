@@ -104,11 +104,12 @@ int wait_for(pid_t child, const InterruptsLeftToTheChild& interrupts,
     if (on_interrupt) on_interrupt();
   };
   int status = 0;
-  while (waitpid(child, &status, 0) == -1) {
+  for (;;) {
+    tell_once();  // one that came before this wait began
+    if (waitpid(child, &status, 0) != -1) break;
     if (errno != EINTR) return -errno;
-    tell_once();
   }
-  tell_once();  // one that came before the wait began
+  tell_once();  // one that came as the child ended
   return status;
 }
 

@@ -349,13 +349,16 @@ TEST(RunProgram, AnInterruptWhileTheChildRunsIsLeftToItAndNoted) {
 }
 
 // The user hears at once that quarn waits: the callback runs while the child still runs (here
-// the child waits up to 20 s for the file it makes), and once however many interrupts come.
+// the child interrupts quarn every 0.1 s, up to 20 s, until it sees the file the callback
+// makes), and once however many interrupts come.
 TEST(RunProgram, AnInterruptIsToldAtOnceAndOnce) {
   TemporaryDirectory dir;
   SearchPath path(dir.path(), true);
   write_script(dir, "npm",
-               "kill -INT $PPID; kill -INT $PPID; here=${0%/*}; i=0\n"
-               "while [ ! -e \"$here/told\" ] && [ $i -lt 200 ]; do sleep 0.1; i=$((i+1)); done\n"
+               "here=${0%/*}; i=0\n"
+               "while [ ! -e \"$here/told\" ] && [ $i -lt 200 ]; do\n"
+               "  kill -INT $PPID; sleep 0.1; i=$((i+1))\n"
+               "done\n"
                "if [ -e \"$here/told\" ]; then echo seen; else echo missed; fi > \"$here/child\"\n"
                "exit 1");
   int told = 0;
