@@ -58,8 +58,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-# The package managers the tests compare (scripts/package-managers.txt), from the npm registry
-# into a directory outside the clone, so that later runs find them there. Each lands in
+# The package managers the tests compare, and tsc (scripts/package-managers.txt), from the npm
+# registry into a directory outside the clone, so that later runs find them there. Each lands in
 # <name>-<version>/ only once complete; its bin/ holds the command under its usual name.
 install_package_managers() {
   local tools=${QUARN_TOOLS:-} arch
@@ -86,6 +86,7 @@ install_package_managers() {
       yarn1) entry=node_modules/yarn/bin/yarn.js command=yarn ;;
       yarn4) entry=node_modules/@yarnpkg/cli-dist/bin/yarn.js command=yarn ;;
       bun) entry=node_modules/$package/bin/bun command=bun ;;
+      typescript) entry=node_modules/typescript/bin/tsc command=tsc ;;
     esac
     chmod +x "$dir.partial/$entry"
     ln -s "../$entry" "$dir.partial/bin/$command"

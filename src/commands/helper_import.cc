@@ -1,6 +1,10 @@
+// The components' import of the class-name helper: rewritten to reach quarn.json's helper,
+// and the notice when nothing can reach it.
 #include "commands/helper_import.h"
 
 #include <algorithm>
+
+#include "utils/display_path.h"
 
 namespace quarn {
 namespace {
@@ -46,6 +50,19 @@ std::string with_helper_import(std::string source, std::string_view specifier) {
     line = end == std::string::npos ? source.size() : end + 1;
   }
   return source;
+}
+
+std::optional<std::string> helper_import_notice(const std::optional<ImportPaths>& paths,
+                                                const std::string& style_dir,
+                                                const std::string& importer) {
+  const ModuleImport import =
+      module_import(paths, ".", std::string(kHelperSpecifier), style_dir, importer);
+  if (!import.reaches_instead) return std::nullopt;
+  const bool typescript = style_dir.ends_with(".ts") || style_dir.ends_with(".tsx");
+  return "⚠ Components import " + display_path(style_dir) + " as " + import.specifier +
+         ", which TypeScript resolves to " + display_path(*import.reaches_instead) +
+         ": rename one of the two files" +
+         (typescript ? ", or turn on allowImportingTsExtensions." : ".");
 }
 
 }  // namespace quarn

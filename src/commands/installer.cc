@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "terminal/console.h"
 #include "terminal/debug_log.h"
 #include "terminal/style.h"
 #include "utils/subprocess.h"
@@ -43,7 +44,15 @@ Status install_dependencies(PackageManager manager, const std::vector<std::strin
   argv.insert(argv.end(), packages.begin(), packages.end());
 
   debug_line("package manager: " + join(argv, " "));
-  Result<ProgramEnd> ended = run_program(argv);
+  // In a terminal, the manager's spinner and the echoed ^C leave the cursor within a line:
+  // what quarn says after an interrupt starts on a fresh one. A pipe or file gets whole lines.
+  const std::string fresh_line = stdout_is_terminal() ? "\n" : "";
+  // A manager may take long to roll back after Ctrl-C: say at once what quarn waits for, lest
+  // a second Ctrl-C stop it halfway.
+  Result<ProgramEnd> ended = run_program(argv, [&] {
+    print_line(fresh_line + paint(colored("ℹ Interrupted: waiting for " + program + " to end...",
+                                          Color::kYellow)));
+  });
   if (!ended) {
     // Most often the manager is not installed: name it, and what to run once it is.
     print_warning("⚠ Could not start " + program + ". Please install the dependencies manually.");
@@ -52,10 +61,13 @@ Status install_dependencies(PackageManager manager, const std::vector<std::strin
     return fail(std::move(ended.error()).context("Failed to run " + program + " " + subcommand));
   }
   if (*ended == ProgramEnd::kSucceeded) return {};
-  print_warning("⚠ Failed to install some dependencies. Please install them manually.");
+  const bool interrupted = *ended == ProgramEnd::kInterrupted;
+  print_line((interrupted ? fresh_line : "") +
+             paint(colored("⚠ Failed to install some dependencies. Please install them manually.",
+                           Color::kYellow)));
   print_install_advice(argv);
   // Ctrl-C stopped the manager: quarn ends as interrupted too, after the manager's last words.
-  if (*ended == ProgramEnd::kInterrupted) return fail(Error::interruption());
+  if (interrupted) return fail(Error::interruption());
   return {};
 }
 

@@ -7,6 +7,12 @@
 
 #include "config/project_testing.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "utils/fifo_testing.h"
+#endif
+
 namespace quarn {
 namespace {
 
@@ -180,6 +186,29 @@ TEST_F(ProjectTest, HelperSpecifierFollowsTheProjectsImportPaths) {
        "src/utils/cn.ts",
        "src/ui/b.tsx",
        "@cn"},
+      // An exact pattern wins over a wildcard that also matches, wherever each is written.
+      {"exact pattern to the helper, wildcard after",
+       {{"tsconfig.json", paths_config(R"("@/lib/utils": ["./src/cn.ts"], "@/*": ["./*"])")}},
+       "src/cn.ts",
+       "components/quarn/b.tsx",
+       kWritten},
+      {"exact pattern to the helper, wildcard before",
+       {{"tsconfig.json", paths_config(R"("@/*": ["./*"], "@/lib/utils": ["./src/cn.ts"])")}},
+       "src/cn.ts",
+       "components/quarn/b.tsx",
+       kWritten},
+      {"exact pattern elsewhere, wildcard after",
+       {{"tsconfig.json", paths_config(R"("@/lib/utils": ["./own/utils.ts"], "@/*": ["./*"])")},
+        {"own/utils.ts", kOwn}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       "../../lib/utils"},
+      {"exact pattern elsewhere, wildcard before",
+       {{"tsconfig.json", paths_config(R"("@/*": ["./*"], "@/lib/utils": ["./own/utils.ts"])")},
+        {"own/utils.ts", kOwn}},
+       "lib/utils.ts",
+       "components/quarn/b.tsx",
+       "../../lib/utils"},
       // A specifier that a longer pattern takes elsewhere is no way to the helper.
       {"longer pattern wins",
        {{"tsconfig.json", paths_config(R"("@/*": ["./src/*"], "@/utils/*": ["./other/*"])")}},
@@ -324,6 +353,99 @@ TEST_F(ProjectTest, HelperSpecifierFollowsTheProjectsImportPaths) {
   }
 }
 
+// Another file before the helper in TypeScript's order (the project's lib/utils.ts before
+// quarn's lib/utils.tsx): the import names the helper's extension where TypeScript takes that,
+// else it tells the file it reaches instead.
+TEST_F(ProjectTest, AnImportThatReachesAnotherFileFirst) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    const char* style_dir;
+    const char* expected;
+    const char* instead;  // nullptr: the import reaches the helper
+  };
+  const std::string ts_extensions = R"({"compilerOptions": {"allowImportingTsExtensions": true}})";
+  const Case cases[] = {
+      {"no config", {{"lib/utils.ts", kOwn}}, "lib/utils.tsx", "../../lib/utils", "lib/utils.ts"},
+      {"root alias",
+       {{"tsconfig.json", kRootAlias}, {"lib/utils.ts", kOwn}},
+       "lib/utils.tsx",
+       "../../lib/utils",
+       "lib/utils.ts"},
+      {"an index helper",
+       {{"lib/utils/index.ts", kOwn}},
+       "lib/utils/index.tsx",
+       "../../lib/utils/index",
+       "lib/utils/index.ts"},
+      {"allowImportingTsExtensions, root alias",
+       {{"tsconfig.json",
+         R"({"compilerOptions": {"allowImportingTsExtensions": true, "paths": {"@/*": ["./*"]}}})"},
+        {"lib/utils.ts", kOwn}},
+       "lib/utils.tsx",
+       "@/lib/utils.tsx",
+       nullptr},
+      {"allowImportingTsExtensions from the extended file, no paths",
+       {{"tsconfig.json", R"({"extends": "./base.json"})"},
+        {"base.json", ts_extensions},
+        {"lib/utils.ts", kOwn}},
+       "lib/utils.tsx",
+       "../../lib/utils.tsx",
+       nullptr},
+      {"allowImportingTsExtensions turned off over the extended file",
+       {{"tsconfig.json",
+         R"({"extends": "./base.json", "compilerOptions": {"allowImportingTsExtensions": false}})"},
+        {"base.json", ts_extensions},
+        {"lib/utils.ts", kOwn}},
+       "lib/utils.tsx",
+       "../../lib/utils",
+       "lib/utils.ts"},
+      // A JavaScript helper named with its extension: the bundler takes that very file.
+      {".js helper", {{"lib/utils.ts", kOwn}}, "lib/utils.js", "../../lib/utils.js", nullptr},
+      {".jsx helper, allowJs",
+       {{"tsconfig.json", R"({"compilerOptions": {"allowJs": true}})"}, {"lib/utils.js", kOwn}},
+       "lib/utils.jsx",
+       "../../lib/utils.jsx",
+       nullptr},
+      // Nothing in the way: what comes after the helper, or no file found at all.
+      {".tsx of the project's after a .ts helper",
+       {{"lib/utils.tsx", kOwn}},
+       "lib/utils.ts",
+       kWritten,
+       nullptr},
+      {"a .d.ts of the project's after a .tsx helper",
+       {{"tsconfig.json", kRootAlias}, {"lib/utils.d.ts", kOwn}},
+       "lib/utils.tsx",
+       kWritten,
+       nullptr},
+      {"a folder of the helper's name",
+       {{"lib/utils/index.ts", kOwn}},
+       "lib/utils.tsx",
+       kWritten,
+       nullptr},
+      {"a .js file, allowJs off",
+       {{"tsconfig.json", "{}"}, {"lib/utils.js", kOwn}},
+       "lib/utils.tsx",
+       "../../lib/utils",
+       nullptr},
+      {".js helper, allowJs off",
+       {{"tsconfig.json", "{}"}},
+       "lib/utils.js",
+       "../../lib/utils",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    make(c.files);
+    const std::string project = root_.string();
+    const ModuleImport import = module_import(read_import_paths(project), project, kWritten,
+                                              c.style_dir, "components/quarn/b.tsx");
+    EXPECT_EQ(import.specifier, c.expected) << c.name;
+    EXPECT_EQ(import.reaches_instead,
+              c.instead ? std::optional<std::string>(c.instead) : std::nullopt)
+        << c.name;
+  }
+}
+
 TEST_F(ProjectTest, AbsoluteHelperPathsAreSeenFromTheProject) {
   make({{"tsconfig.json", kSrcAlias}});
   const std::string project = root_.string();
@@ -347,6 +469,33 @@ TEST_F(ProjectTest, ImportPathsKeepTheBaseAndTheOrderOfTheFile) {
   EXPECT_EQ(paths->mappings[2].pattern, "x");
   EXPECT_FALSE(read_import_paths((root_ / "nothing-here").string()));
 }
+
+#ifndef _WIN32
+// Reading a FIFO waits for a writer that never comes: one in the place of tsconfig.json, or of a
+// file it extends, counts as a file that cannot be read.
+TEST_F(ProjectTest, AFifoInTheTsconfigChainIsNotRead) {
+  const std::string config = (root_ / "tsconfig.json").string();
+  ASSERT_EQ(mkfifo(config.c_str(), 0644), 0);
+  {
+    testing_support::FifoWatchdog watchdog(config);
+    EXPECT_FALSE(read_import_paths(root_.string()));
+  }
+
+  fresh();
+  make({{"tsconfig.json",
+         R"({"extends": "./base.json", "compilerOptions": {"paths": {"~/*": ["./src/*"]}}})"}});
+  const std::string base = (root_ / "base.json").string();
+  ASSERT_EQ(mkfifo(base.c_str(), 0644), 0);
+  std::optional<ImportPaths> paths;
+  {
+    testing_support::FifoWatchdog watchdog(base);
+    paths = read_import_paths(root_.string());
+  }
+  ASSERT_TRUE(paths);
+  ASSERT_EQ(paths->mappings.size(), 1u);
+  EXPECT_EQ(paths->mappings[0].pattern, "~/*");
+}
+#endif
 
 }  // namespace
 }  // namespace quarn

@@ -35,6 +35,7 @@ struct CompilerConfig {
   std::optional<std::string> base_url;            // `compilerOptions.baseUrl`
   std::optional<std::vector<PathMapping>> paths;  // `compilerOptions.paths`
   std::optional<bool> allow_js;                   // `compilerOptions.allowJs`
+  std::optional<bool> allow_ts_extensions;        // `compilerOptions.allowImportingTsExtensions`
 };
 
 // The fields a tsconfig.json text holds, read as TypeScript reads it: comments, trailing commas

@@ -116,9 +116,13 @@ std::optional<CompilerConfig> read_tsconfig_json(std::string_view text) {
   if (auto base = options->find("baseUrl"); base != options->end() && base->is_string()) {
     config.base_url = base->get<std::string>();
   }
-  if (auto allow = options->find("allowJs"); allow != options->end() && allow->is_boolean()) {
-    config.allow_js = allow->get<bool>();
-  }
+  auto boolean = [&](const char* name) -> std::optional<bool> {
+    auto value = options->find(name);
+    if (value == options->end() || !value->is_boolean()) return std::nullopt;
+    return value->get<bool>();
+  };
+  config.allow_js = boolean("allowJs");
+  config.allow_ts_extensions = boolean("allowImportingTsExtensions");
   if (auto paths = options->find("paths"); paths != options->end()) {
     config.paths = paths_of(*paths);
   }

@@ -48,6 +48,9 @@ TEST(ReadTsconfigJson, ReadsJsonWithCommentsAndTrailingCommas) {
       {R"({"compilerOptions": "strict"})", "(none)"},
       // Escaped quotes inside strings.
       {R"({"compilerOptions": {"paths": {"q\"*": ["./\"*",]}}})", "q\"*=./\"*;"},
+      // An escaped quote followed by what would end a trailing comma's list: still text.
+      {R"({"compilerOptions": {"paths": {"a\",]*": ["./b\",}*", "./c\"]*",],}}})",
+       "a\",]*=./b\",}*|./c\"]*;"},
       {"[]", nullptr},
       {"{\"compilerOptions\": {\"paths\": {\"@/*\": [\"./*\"]}}", nullptr},
       {R"({"a": 1 "b": 2})", nullptr},
@@ -83,12 +86,18 @@ TEST(ReadTsconfigJson, ExtendsAndBaseUrl) {
   EXPECT_EQ(config->base_url, std::nullopt);
 }
 
-TEST(ReadTsconfigJson, AllowJs) {
+TEST(ReadTsconfigJson, AllowJsAndAllowImportingTsExtensions) {
   EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowJs": true}})")->allow_js, true);
   EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowJs": false}})")->allow_js, false);
   EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowJs": "true"}})")->allow_js,
             std::nullopt);
   EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {}})")->allow_js, std::nullopt);
+  const char* both = R"({"compilerOptions": {"allowImportingTsExtensions": true, "allowJs": 1}})";
+  EXPECT_EQ(read_tsconfig_json(both)->allow_ts_extensions, true);
+  EXPECT_EQ(read_tsconfig_json(both)->allow_js, std::nullopt);
+  EXPECT_EQ(read_tsconfig_json(R"({"compilerOptions": {"allowImportingTsExtensions": "yes"}})")
+                ->allow_ts_extensions,
+            std::nullopt);
 }
 
 }  // namespace

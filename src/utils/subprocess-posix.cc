@@ -69,6 +69,7 @@ class InterruptsLeftToTheChild {
     interrupt_arrived = 0;
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: the signal breaks waitpid (wait_for)
     action.sa_handler = SIG_IGN;
     sigaction(SIGQUIT, &action, &saved_quit_);
     sigaction(SIGINT, &action, &saved_interrupt_);
@@ -91,18 +92,31 @@ class InterruptsLeftToTheChild {
   struct sigaction saved_quit_ {};
 };
 
-// Waits for `child`; the raw wait status, or the error number as a negative value.
-int wait_for(pid_t child) {
+// Waits for `child`; the raw wait status, or the error number as a negative value. The
+// handler only notes an interrupt; as it is installed without SA_RESTART, the signal also
+// breaks waitpid, and `on_interrupt` runs here, on this thread, before the wait goes on.
+int wait_for(pid_t child, const InterruptsLeftToTheChild& interrupts,
+             const std::function<void()>& on_interrupt) {
+  bool told = false;
+  auto tell_once = [&] {
+    if (told || !interrupts.arrived()) return;
+    told = true;
+    if (on_interrupt) on_interrupt();
+  };
   int status = 0;
-  while (waitpid(child, &status, 0) == -1) {
+  for (;;) {
+    tell_once();  // one that came before this wait began
+    if (waitpid(child, &status, 0) != -1) break;
     if (errno != EINTR) return -errno;
   }
+  tell_once();  // one that came as the child ended
   return status;
 }
 
 }  // namespace
 
-Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
+Result<ProgramEnd> run_program(const std::vector<std::string>& arguments,
+                               const std::function<void()>& on_interrupt) {
   if (arguments.empty()) return fail(Error::from_os(ENOENT));
   std::vector<char*> argv;
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -118,7 +132,7 @@ Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
     return fail(Error::from_os(error));
   }
 
-  int status = wait_for(child);
+  int status = wait_for(child, interrupts, on_interrupt);
   if (status < 0) return fail(Error::from_os(-status));
   // A program that could not be started was reported by posix_spawnp itself (glibc since
   // 2.24, macOS, musl), so every exit status here, 127 included, is the program's own.

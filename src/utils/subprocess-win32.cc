@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cwctype>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -103,10 +104,14 @@ class InheritedStreams {
 };
 
 std::atomic<bool> interrupt_arrived{false};
+// Set with interrupt_arrived, so that the thread waiting for the child learns of it at once.
+// A manual-reset event, made before the handler is installed.
+HANDLE interrupt_event = nullptr;
 
 BOOL WINAPI record_interrupt(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   interrupt_arrived = true;
+  if (interrupt_event != nullptr) ::SetEvent(interrupt_event);
   return TRUE;  // handled: quarn lives on to wait for the child
 }
 
@@ -118,13 +123,39 @@ BOOL WINAPI record_interrupt(DWORD event) {
 // A handler routine, not SetConsoleCtrlHandler(nullptr, TRUE): that flag would be inherited,
 // and the child would ignore Ctrl-C too. Closing the console or logging off still ends quarn.
 void leave_interrupts_to_the_child() {
-  static const bool installed = ::SetConsoleCtrlHandler(record_interrupt, TRUE) != 0;
+  static const bool installed = [] {
+    interrupt_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return ::SetConsoleCtrlHandler(record_interrupt, TRUE) != 0;
+  }();
   (void)installed;
+}
+
+// Waits for `process` to end; false when the wait failed. The first interrupt to come runs
+// `on_interrupt` here, on this thread, at once, or once the process has ended should it come
+// as the process ends.
+bool wait_for(HANDLE process, const std::function<void()>& on_interrupt) {
+  bool told = false;
+  auto tell_once = [&] {
+    if (told || !interrupt_arrived) return;
+    told = true;
+    if (on_interrupt) on_interrupt();
+  };
+  DWORD woke = WAIT_FAILED;
+  if (interrupt_event != nullptr) {
+    const HANDLE both[] = {process, interrupt_event};
+    woke = ::WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    if (woke == WAIT_OBJECT_0 + 1) tell_once();
+  }
+  if (woke != WAIT_OBJECT_0) woke = ::WaitForSingleObject(process, INFINITE);
+  if (woke != WAIT_OBJECT_0) return false;
+  tell_once();
+  return true;
 }
 
 }  // namespace
 
-Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
+Result<ProgramEnd> run_program(const std::vector<std::string>& arguments,
+                               const std::function<void()>& on_interrupt) {
   if (arguments.empty()) return fail(Error::from_os(ERROR_FILE_NOT_FOUND));
   std::vector<std::wstring> argv;
   for (const auto& argument : arguments) argv.push_back(to_wide(argument));
@@ -151,6 +182,7 @@ Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
   // From before the start, so that no interrupt in between ends quarn and leaves the child.
   leave_interrupts_to_the_child();
   interrupt_arrived = false;
+  if (interrupt_event != nullptr) ::ResetEvent(interrupt_event);
   if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
                         CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process)) {
     return fail(Error::last_os_error());
@@ -158,7 +190,7 @@ Result<ProgramEnd> run_program(const std::vector<std::string>& arguments) {
   ::CloseHandle(process.hThread);
   DWORD exit_code = 1;
   Result<ProgramEnd> outcome = ProgramEnd::kFailed;
-  if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+  if (!wait_for(process.hProcess, on_interrupt) ||
       !::GetExitCodeProcess(process.hProcess, &exit_code)) {
     outcome = fail(Error::last_os_error());
   } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,12 @@ enum class ProgramEnd {
 // Ctrl-C (and Ctrl-\ or Ctrl-Break) is left to the child to act on, and the call waits for it
 // to end whatever it does, so that nothing it prints comes after the shell's prompt. How it
 // ended; an error, with the system's reason, when it could not be started.
-Result<ProgramEnd> run_program(const std::vector<std::string>& argv);
+// `on_interrupt`, when given, runs once on the waiting thread, never in a signal handler,
+// when the first interrupt reaches quarn while the program runs: as soon as it breaks the wait
+// (POSIX: the signal interrupts waitpid; Windows: the console's event is set), or once the
+// program has ended should the interrupt have come too late to break it.
+Result<ProgramEnd> run_program(const std::vector<std::string>& argv,
+                               const std::function<void()>& on_interrupt = {});
 
 // What the waiting parent saw of a program's end, as each system tells it.
 struct ObservedEnd {

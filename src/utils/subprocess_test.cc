@@ -325,9 +325,11 @@ TEST(RunProgram, AnInterruptWhileTheChildRunsIsLeftToItAndNoted) {
     write_script(dir, "npm", end);
     ASSERT_EQ(disposition(SIGINT), SIG_DFL);
     ASSERT_EQ(disposition(SIGQUIT), SIG_DFL);
-    Result<ProgramEnd> ran = run_program({"npm", "install"});
+    int told = 0;
+    Result<ProgramEnd> ran = run_program({"npm", "install"}, [&] { ++told; });
     ASSERT_TRUE(ran) << end << ": " << ran.error().message;
     EXPECT_EQ(*ran, expected) << end;
+    EXPECT_EQ(told, interrupted ? 1 : 0) << end;
     EXPECT_EQ(disposition(SIGQUIT), SIG_DFL) << end;
     if (!interrupted) {
       EXPECT_EQ(disposition(SIGINT), SIG_DFL) << end;
@@ -344,6 +346,31 @@ TEST(RunProgram, AnInterruptWhileTheChildRunsIsLeftToItAndNoted) {
   Result<ProgramEnd> ran = run_program({"npm", "install"});
   ASSERT_TRUE(ran) << ran.error().message;
   EXPECT_EQ(*ran, kFailed);
+}
+
+// The user hears at once that quarn waits: the callback runs while the child still runs (here
+// the child interrupts quarn every 0.1 s, up to 20 s, until it sees the file the callback
+// makes), and once however many interrupts come.
+TEST(RunProgram, AnInterruptIsToldAtOnceAndOnce) {
+  TemporaryDirectory dir;
+  SearchPath path(dir.path(), true);
+  write_script(dir, "npm",
+               "here=${0%/*}; i=0\n"
+               "while [ ! -e \"$here/told\" ] && [ $i -lt 200 ]; do\n"
+               "  kill -INT $PPID; sleep 0.1; i=$((i+1))\n"
+               "done\n"
+               "if [ -e \"$here/told\" ]; then echo seen; else echo missed; fi > \"$here/child\"\n"
+               "exit 1");
+  int told = 0;
+  Result<ProgramEnd> ran = run_program({"npm", "install"}, [&] {
+    ++told;
+    EXPECT_TRUE(write_file_atomically(dir.path() + "/told", ""));
+  });
+  ::signal(SIGINT, SIG_DFL);
+  ASSERT_TRUE(ran) << ran.error().message;
+  EXPECT_EQ(*ran, ProgramEnd::kInterrupted);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(read_file(dir.path() + "/child").value_or("(not run)"), "seen\n");
 }
 
 // Started with SIGINT ignored (a background job of a script), quarn never hears of one.

@@ -4,12 +4,15 @@ reported, and Ctrl-C while it runs.
 
 Most cases put a stand-in `npm` shell script first on PATH; one case runs the real npm."""
 
+import fcntl
 import os
+import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -205,31 +208,40 @@ class StandInNpmTest(InstallerTestCase):
             "\x1b[33m" + NOT_STARTED + "\x1b[0m", "  npm install next-themes lucide-react"])
 
 
-# Says it started, then waits for Ctrl-C; `on_interrupt` is what it does then (nothing: it dies
-# of the signal, as a program without a handler does).
+# Says it started (and draws a frame of its spinner, as npm does in a terminal), then waits for
+# Ctrl-C; `trap` is what it does then (nothing: it dies of the signal, as a program without a
+# handler does).
 INTERRUPTED_STAND_IN = """#!/bin/sh
 {trap}
 echo "npm-stand-in: started"
+{spinner}
 : > "$QUARN_TEST_NPM_RECORD/started"
 while :; do sleep 0.05; done
 """
-# A manager that traps SIGINT, cleans up a while, has a last word and exits.
+# A manager that traps SIGINT, cleans up until the test has seen what quarn says at the
+# interrupt (the file "go"; a minute at most), has a last word and exits.
 LAST_WORDS = "npm-stand-in: cleaned up"
+SPINNER = "\u2839"
+NOTICE = "ℹ Interrupted: waiting for npm to end..."
 
 
-def trap(ending):
-    return "trap 'sleep 0.3; echo \"%s\"; %s' INT" % (LAST_WORDS, ending)
+def trap(ending, spinner=""):
+    return ("trap 'i=0; while [ ! -e \"$QUARN_TEST_NPM_RECORD/go\" ] && [ $i -lt 600 ]; do "
+            "sleep 0.1; i=$((i+1)); done; echo \"%s\"; %s%s' INT"
+            % (LAST_WORDS, "printf \"%s\"; " % spinner if spinner else "", ending))
 
 
 class InterruptTest(InstallerTestCase):
     """Ctrl-C while the manager runs: the terminal sends SIGINT to the foreground process
     group, quarn and the manager alike. Here quarn runs in a process group (and session) of
-    its own, as a shell starts a job, and the test sends SIGINT to that group."""
+    its own, as a shell starts a job, and the test sends SIGINT to that group, or, in a
+    terminal of its own, types Ctrl-C."""
 
-    def interrupt(self, trap_line):
+    def start(self, trap_line, spinner="", **popen):
         path = os.path.join(self.bin, "npm")
-        with open(path, "w") as f:
-            f.write(INTERRUPTED_STAND_IN.format(trap=trap_line))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(INTERRUPTED_STAND_IN.format(
+                trap=trap_line, spinner="printf '%s'" % spinner if spinner else ""))
         os.chmod(path, 0o755)
         shutil.rmtree(self.path("components"), ignore_errors=True)
         for name in os.listdir(self.record):
@@ -237,25 +249,54 @@ class InterruptTest(InstallerTestCase):
         # As a shell with job control starts a job: SIGINT and SIGQUIT at their defaults,
         # whatever the test runner left ignored.
         process = subprocess.Popen(
-            [QUARN, "add", "theme-toggle"], cwd=self.dir, env=self.env(),
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            start_new_session=True,
+            [QUARN, "add", "theme-toggle"], cwd=self.dir, stderr=subprocess.PIPE,
+            start_new_session=True, **popen)
+        self.addCleanup(self.end, process)
+        started = os.path.join(self.record, "started")
+        deadline = time.monotonic() + 60
+        while not os.path.exists(started):
+            self.assertIsNone(process.poll(), "quarn ended before npm started")
+            self.assertLess(time.monotonic(), deadline, "npm did not start")
+            time.sleep(0.02)
+        return process
+
+    @staticmethod
+    def end(process):
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+
+    @staticmethod
+    def read_until(fd, text, output):
+        """Reads `fd` into `output` until it holds `text` or the end comes (a minute at
+        most)."""
+        deadline = time.monotonic() + 60
+        while text.encode() not in output and time.monotonic() < deadline:
+            if not select.select([fd], [], [], 0.1)[0]:
+                continue
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:  # a terminal whose last writer has gone
+                chunk = b""
+            if not chunk:
+                break
+            output += chunk
+        return output
+
+    def let_the_manager_clean_up(self):
+        open(os.path.join(self.record, "go"), "w").close()
+
+    def interrupt(self, trap_line):
+        process = self.start(
+            trap_line, env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             preexec_fn=lambda: [signal.signal(s, signal.SIG_DFL)
                                 for s in (signal.SIGINT, signal.SIGQUIT)])
-        try:
-            started = os.path.join(self.record, "started")
-            deadline = time.monotonic() + 60
-            while not os.path.exists(started):
-                self.assertIsNone(process.poll(), "quarn ended before npm started")
-                self.assertLess(time.monotonic(), deadline, "npm did not start")
-                time.sleep(0.02)
-            os.killpg(process.pid, signal.SIGINT)
-            out, err = process.communicate(timeout=60)
-        finally:
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
-        return process.returncode, out.decode().splitlines(), err.decode()
+        os.killpg(process.pid, signal.SIGINT)
+        # What quarn says at the interrupt comes while the manager still cleans up.
+        out = self.read_until(process.stdout.fileno(), NOTICE, bytearray())
+        self.let_the_manager_clean_up()
+        rest, err = process.communicate(timeout=60)
+        return process.returncode, (bytes(out) + rest).decode().splitlines(), err.decode()
 
     def test_quarn_waits_for_the_manager_then_advises_and_ends_as_interrupted(self):
         cases = [
@@ -267,10 +308,11 @@ class InterruptTest(InstallerTestCase):
         for trap_line, last in cases:
             with self.subTest(trap_line or "killed by SIGINT"):
                 status, lines, err = self.interrupt(trap_line)
-                # quarn's lines come after the manager's last one: it waited for its end.
+                # quarn says at once what it waits for, and its lines come after the
+                # manager's last one: it waited for its end.
                 self.assertEqual(lines[2:], [
-                    ANNOUNCE + "next-themes, lucide-react...", "npm-stand-in: started", *last,
-                    WARNING, "  npm install next-themes lucide-react"])
+                    ANNOUNCE + "next-themes, lucide-react...", "npm-stand-in: started", NOTICE,
+                    *last, WARNING, "  npm install next-themes lucide-react"])
                 self.assertEqual(err, "")
                 self.assertEqual(status, 130)
                 self.assertEqual(self.read("components/quarn/theme-toggle.tsx"),
@@ -279,8 +321,35 @@ class InterruptTest(InstallerTestCase):
     def test_a_manager_that_finishes_all_the_same_ends_the_run_well(self):
         status, lines, err = self.interrupt(trap("exit 0"))
         self.assertEqual(lines[2:], [ANNOUNCE + "next-themes, lucide-react...",
-                                     "npm-stand-in: started", LAST_WORDS])
+                                     "npm-stand-in: started", NOTICE, LAST_WORDS])
         self.assertEqual((status, err), (0, ""))
+
+    def test_in_a_terminal_what_quarn_says_starts_on_a_line_of_its_own(self):
+        # A terminal of its own, as a shell's job has: Ctrl-C typed there reaches quarn and
+        # the manager, whose spinner and the echoed ^C leave the cursor within a line.
+        controller, terminal = os.openpty()
+        self.addCleanup(os.close, controller)
+
+        def own_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            for s in (signal.SIGINT, signal.SIGQUIT):
+                signal.signal(s, signal.SIG_DFL)
+
+        try:
+            process = self.start(trap("exit 130", SPINNER), SPINNER, env=self.env(NO_COLOR="1"),
+                                 stdin=terminal, stdout=terminal, preexec_fn=own_terminal)
+        finally:
+            os.close(terminal)
+        os.write(controller, b"\x03")
+        output = self.read_until(controller, NOTICE, bytearray())
+        self.let_the_manager_clean_up()
+        output = self.read_until(controller, "  npm install next-themes lucide-react\r\n", output)
+        _, err = process.communicate(timeout=60)
+        self.assertEqual(bytes(output).decode().replace("\r\n", "\n").split("\n")[2:], [
+            ANNOUNCE + "next-themes, lucide-react...", "npm-stand-in: started",
+            SPINNER + "^C", NOTICE, LAST_WORDS, SPINNER, WARNING,
+            "  npm install next-themes lucide-react", ""])
+        self.assertEqual((process.returncode, err), (130, b""))
 
 
 class RealNpmTest(InstallerTestCase):

@@ -300,18 +300,24 @@ class InterruptTest(WindowsProjectTestCase):
         write_config(self.dir, registry_url=None)
         # A manager that dies of the event is left out: wine's default handling ends it with
         # status 0, not STATUS_CONTROL_C_EXIT (the unit tests read that status).
+        # The standard output goes to a file, which the stand-in reads to clean up until
+        # quarn has said, at once, what it waits for.
+        output = self.path("output.txt")
         for mode, last in (("handle", ["npm-stand-in: cleaned up"]),):
-            with self.subTest(mode):
+            with self.subTest(mode), open(output, "wb") as stdout:
                 result = subprocess.run(
                     [*RUNNER, new_console, windows_path(os.path.abspath(QUARN_COMMAND[-1])),
                      "add", "theme-toggle", "--overwrite"],
-                    cwd=self.dir, env=self.env(QUARN_TEST_CTRL_C=mode),
-                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    cwd=self.dir,
+                    env=self.env(QUARN_TEST_CTRL_C=mode, QUARN_TEST_OUTPUT=windows_path(output)),
+                    stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
                     timeout=120)
-                self.assertEqual(result.stdout.decode().splitlines()[2:], [
+                with open(output, "rb") as f:
+                    lines = f.read().decode().splitlines()
+                self.assertEqual(lines[2:], [
                     "📦 Installing dependencies: next-themes, lucide-react...",
-                    "npm-stand-in: started", *last, WARNING,
-                    "  npm install next-themes lucide-react"])
+                    "npm-stand-in: started", "ℹ Interrupted: waiting for npm to end...", *last,
+                    WARNING, "  npm install next-themes lucide-react"])
                 self.assertEqual(result.stderr, b"")
                 # STATUS_CONTROL_C_EXIT; wine hands on its low byte.
                 self.assertEqual(result.returncode, 0xC000013A & 0xFF)

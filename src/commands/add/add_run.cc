@@ -130,6 +130,12 @@ Status AddRun::add_imported(const std::string& name, const std::string& importer
 }
 
 Status AddRun::finish() {
+  // Every component lands in the same folder: one import of the helper serves for all.
+  if (!written_files_.empty()) {
+    if (auto notice = helper_import_notice(paths_, config_.style_dir, written_files_.front())) {
+      print_line(paint(colored(*notice, Color::kYellow)));
+    }
+  }
   const std::vector<std::string> packages = packages_for_all(written_names_);
   Status installed;
   if (!packages.empty()) installed = install_dependencies(find_package_manager("."), packages);
