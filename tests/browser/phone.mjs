@@ -71,7 +71,7 @@ const pointsCovered = (page, id) =>
 // Every Sidebar on the page: closed it covers nothing; its menu button opens it from the
 // keyboard and by touch, every link then visible and on top; Escape closes it and returns
 // focus to the button.
-export async function checkSidebars(page, check, where) {
+export async function checkSidebars(page, check, where, poll) {
   const asides = page.locator("aside");
   const count = await asides.count();
   check(count > 0, `Sidebar at ${where}: no sidebar on the page`);
@@ -92,6 +92,9 @@ export async function checkSidebars(page, check, where) {
     check(/\p{L}/u.test(label), `${name}: menu button named "${label}"`);
     const expanded = () => button.getAttribute("aria-expanded");
     const focusInside = () => aside.evaluate((el) => el.contains(document.activeElement));
+    // The click a tap makes may follow the touch events a moment later.
+    const settles = async (want) =>
+      (await poll(async () => `${await expanded()} ${await aside.isVisible()}`, (v) => v === want)) === want;
     check((await expanded()) === "false", `${name}: aria-expanded ${await expanded()} while closed`);
 
     await button.focus();
@@ -126,14 +129,15 @@ export async function checkSidebars(page, check, where) {
     if ((await expanded()) === "true") await page.keyboard.press("Escape");
     await button.evaluate((el) => el.scrollIntoView({ block: "nearest" }));
     await tap(...(await center(button)));
-    check((await expanded()) === "true" && (await aside.isVisible()), `${name}: a tap on the menu button did not open it`);
+    check(await settles("true true"), `${name}: a tap on the menu button did not open it`);
     await tap(...(await center(button)));
-    check((await expanded()) === "false" && !(await aside.isVisible()), `${name}: a second tap did not close it`);
+    check(await settles("false false"), `${name}: a second tap did not close it`);
     // A tap on the page beside the open menu closes it.
     await tap(...(await center(button)));
+    await settles("true true");
     const viewport = page.viewportSize();
     await tap(viewport.width - 4, viewport.height / 2);
-    check((await expanded()) === "false" && !(await aside.isVisible()), `${name}: a tap beside the open menu did not close it`);
+    check(await settles("false false"), `${name}: a tap beside the open menu did not close it`);
   }
 }
 

@@ -151,8 +151,8 @@ export async function checkMarqueePause(page, check, poll) {
   check((await state()) === "running", "Marquee: focus on its pause button stopped it before a press");
   await page.keyboard.press("Enter");
   await page.keyboard.press("Tab");
-  await page.waitForTimeout(200);
-  check((await state()) === "paused", `Marquee: Enter on "${control.name}", then Tab away: ${await state()}, want paused`);
+  const paused = await poll(state, (value) => value === "paused");
+  check(paused === "paused", `Marquee: Enter on "${control.name}", then Tab away: ${paused}, want paused`);
   await page.keyboard.press("Shift+Tab");
   await page.keyboard.press("Space");
   await page.keyboard.press("Tab");
@@ -213,7 +213,7 @@ export async function runRealAppChecks({ page, lab, open, setTheme, check, group
       await phone.setViewportSize({ width, height: 740 });
       const where = `${width} px (/${route})`;
       await group(`Navbar at ${where}`, () => checkNavbar(phone, check, where));
-      await group(`Sidebar at ${where}`, () => checkSidebars(phone, check, where));
+      await group(`Sidebar at ${where}`, () => checkSidebars(phone, check, where, poll));
     }
     if (route === "") await group("Marquee tap", () => checkMarqueeTap(phone, check, poll));
     await phone.close();
