@@ -9,7 +9,7 @@ const AXE_SOURCE = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 const WCAG_22_A_AA = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa"];
 
 // Every WCAG 2.2 A/AA rule must pass, colour contrast aside: the palette's few pairs below
-// 4.5:1 are the library's look (the README lists them), so they are logged, not failed.
+// 4.5:1 are the library's look (docs/accessibility.md lists them), so they are logged, not failed.
 export async function checkAxe(page, check, theme) {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ content: AXE_SOURCE });
   const results = await page.evaluate(

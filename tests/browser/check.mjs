@@ -1,5 +1,7 @@
 // Drives the test page in headless Chromium and checks the components' look and behaviour
-// from computed styles, and their accessibility (a11y.mjs beside it).
+// from computed styles, and their accessibility (a11y.mjs beside it); then how they hold up
+// in real apps: keyboard focus, dark theme, forms and phones (real-apps.mjs), and the page
+// against the README's picture of the components (picture.mjs).
 // Usage: node check.mjs <base-url> <artifacts-dir> <picture-dir>
 // playwright-core and axe-core must resolve from a node_modules beside or above this file.
 // Styles are polled until they hold or a deadline passes, never read after a fixed wait:
@@ -13,6 +15,7 @@ import {
   checkTabWalk,
 } from "./a11y.mjs";
 import { checkPicture } from "./picture.mjs";
+import { checkDesktopLook, runRealAppChecks } from "./real-apps.mjs";
 
 const [baseUrl, artifactsDir, pictureDir] = process.argv.slice(2);
 if (!baseUrl || !artifactsDir || !pictureDir) {
@@ -154,24 +157,38 @@ try {
     colorScheme: "light",
     viewport: { width: 1280, height: 900 },
   });
-  const page = context.pages()[0] || (await context.newPage());
-
   const consoleErrors = [];
-  page.on("console", (msg) => {
-    if (msg.type() === "error") consoleErrors.push(msg.text());
-  });
-  page.on("pageerror", (err) => consoleErrors.push(String(err)));
-
   const blocked = [];
-  await page.route("**/*", (route) => {
-    const host = new URL(route.request().url()).hostname;
-    if (host === "127.0.0.1") return route.continue();
-    blocked.push(route.request().url());
-    return route.abort();
-  });
+  // Every page of the run: its console errors collected, its requests kept on loopback.
+  const watch = async (page) => {
+    page.on("console", (msg) => {
+      if (msg.type() === "error") consoleErrors.push(msg.text());
+    });
+    page.on("pageerror", (err) => consoleErrors.push(String(err)));
+    await page.route("**/*", (route) => {
+      const host = new URL(route.request().url()).hostname;
+      if (host === "127.0.0.1") return route.continue();
+      blocked.push(route.request().url());
+      return route.abort();
+    });
+  };
+  // A further page at `route` under the base URL, hydrated.
+  const open = async (route, viewport) => {
+    const other = await context.newPage();
+    await watch(other);
+    if (viewport) await other.setViewportSize(viewport);
+    await other.goto(new URL(route, baseUrl).href, { waitUntil: "load" });
+    await other.locator('body[data-hydrated="true"]').waitFor({ state: "attached", timeout: 30000 });
+    return other;
+  };
 
+  const page = context.pages()[0] || (await context.newPage());
+  await watch(page);
   await page.goto(baseUrl, { waitUntil: "load" });
   await page.locator('body[data-hydrated="true"]').waitFor({ state: "attached", timeout: 30000 });
+  // A blank page where screenshots are decoded and compared (pixels.mjs).
+  const lab = await context.newPage();
+  await page.bringToFront();
 
   const html = page.locator("html");
   const body = page.locator("body");
@@ -219,7 +236,8 @@ try {
     check(px(spinner[`border-${side}-width`]) >= 4, `Spinner ${side} border width ${spinner[`border-${side}-width`]}`);
   }
 
-  await page.screenshot({ path: path.join(artifactsDir, "light.png"), fullPage: true, animations: "disabled" });
+  const lightPng = await page.screenshot({ path: path.join(artifactsDir, "light.png"), fullPage: true, animations: "disabled" });
+  await group("desktop look", () => checkDesktopLook(lab, check, lightPng, artifactsDir));
   await group("picture (light)", () => checkPicture(page, check, "light", pictureDir, artifactsDir));
   await group("axe (light)", () => checkAxe(page, check, "light"));
 
@@ -276,9 +294,7 @@ try {
 
   // Form: onSubmit receives exactly the three fields.
   const entered = { name: "Ada Lovelace", email: "ada@example.com", message: "Hello from the engine" };
-  await page.locator("#name").fill(entered.name);
-  await page.locator("#email").fill(entered.email);
-  await page.locator("#message").fill(entered.message);
+  for (const [key, value] of Object.entries(entered)) await page.locator(`form [name="${key}"]`).fill(value);
   await page.getByRole("button", { name: "EXECUTE SUBMISSION" }).click();
   const submittedBox = page.getByTestId("submitted");
   await page.waitForFunction((el) => el.textContent.length > 0, await submittedBox.elementHandle(), { timeout: 5000 })
@@ -362,6 +378,13 @@ try {
   await group("Tab walk", () => checkTabWalk(page, check));
   await group("Marquee focus", () => checkMarqueeFocus(page, check, poll));
   await group("reduced motion", () => checkReducedMotion(page, check, poll));
+
+  // Keyboard, dark theme, forms and phones (real-apps.mjs); the theme ends light.
+  const setTheme = async (theme) => {
+    if ((await hasDark()) !== (theme === "dark")) await toggle.click();
+    await settledBackground(theme === "dark" ? BLACK : WHITE);
+  };
+  await runRealAppChecks({ page, lab, open, setTheme, check, group, poll });
 
   check(consoleErrors.length === 0, `console errors: ${consoleErrors.join(" | ")}`);
   if (blocked.length > 0) console.log(`blocked requests off loopback: ${blocked.join(", ")}`);

@@ -176,9 +176,11 @@ if [ -z "$url" ]; then
 fi
 
 step "browser checks on $url"
-# check.mjs and a11y.mjs stay outside the project (its lint and build see only the project)
-# and find playwright-core and axe-core through a link to the project's node_modules.
-cp "$here/check.mjs" "$here/a11y.mjs" "$here/picture.mjs" "$work/"
+# check.mjs and the modules it imports (with the reference picture) stay outside the project
+# (its lint and build see only the project) and find playwright-core and axe-core through a
+# link to the project's node_modules.
+cp "$here"/*.mjs "$work/"
+cp -R "$here/reference" "$work/"
 ln -s "$project/node_modules" "$work/node_modules"
 # The README's picture of the components is compared with the page (picture.mjs), or written
 # with QUARN_UPDATE_PICTURES=1.

@@ -27,6 +27,9 @@ export const Button: React.FC<ButtonProps> = ({
       className={cn(
         "px-4 py-2 font-black uppercase tracking-wider text-sm transition-all quarn-border quarn-shadow quarn-shadow-hover",
         buttonVariants[variant],
+        // Keyboard focus plain to see: a ring inside the border in the text's colour, which
+        // stands out from the fill as the label does, whatever lies around the button.
+        "focus-visible:outline-hidden focus-visible:ring-3 focus-visible:ring-inset focus-visible:ring-current",
         className
       )}
       {...props}

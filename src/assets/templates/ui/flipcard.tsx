@@ -11,6 +11,10 @@ interface FlipCardProps {
   naked?: boolean;
 }
 
+// Keyboard focus plain to see: a ring inside the border in the glyph's colour.
+const focusRing =
+  'focus-visible:outline-hidden focus-visible:ring-3 focus-visible:ring-inset focus-visible:ring-current';
+
 export const FlipCard = ({
   children,
   code,
@@ -51,6 +55,7 @@ export const FlipCard = ({
           {children}
           <button
             ref={turnButton}
+            type="button"
             aria-label={code ? 'Show code' : 'Flip card'}
             onClick={(e) => {
               e.stopPropagation();
@@ -59,7 +64,10 @@ export const FlipCard = ({
             }}
             className={cn(
               'absolute bg-muted hover:bg-muted/80 text-xs px-2 py-1 quarn-border font-bold z-30',
-              naked ? '-top-10 right-0' : 'top-2 right-2'
+              naked ? '-top-10 right-0' : 'top-2 right-2',
+              // The faces stay light in the dark theme: so does the button, black glyph and edge.
+              'dark:bg-zinc-200 dark:hover:bg-zinc-200/80 dark:border-black',
+              focusRing
             )}
           >
             <span aria-hidden="true">{code ? '</>' : '⟳'}</span>
@@ -90,6 +98,7 @@ export const FlipCard = ({
           </div>
           <button
             ref={returnButton}
+            type="button"
             aria-label="Back"
             onClick={(e) => {
               e.stopPropagation();
@@ -98,7 +107,9 @@ export const FlipCard = ({
             }}
             className={cn(
               'absolute bg-white text-black text-xs px-2 py-1 quarn-border font-bold hover:bg-gray-200 z-30',
-              naked ? '-top-10 right-0' : 'top-2 right-2'
+              naked ? '-top-10 right-0' : 'top-2 right-2',
+              'dark:border-black',
+              focusRing
             )}
           >
             <span aria-hidden="true">✕</span>

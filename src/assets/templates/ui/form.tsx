@@ -26,6 +26,9 @@ export const Form: React.FC<FormProps> = ({
   };
 
   const inputBg = variant === "default" ? "bg-background" : "bg-white text-black";
+  // Ids of this form's own, so that two Forms on one page keep their labels apart.
+  const id = React.useId();
+  const ids = { name: `${id}-name`, email: `${id}-email`, message: `${id}-message` };
 
   const handleSubmit = (e: React.FormEvent<HTMLFormElement>) => {
     e.preventDefault();
@@ -60,13 +63,13 @@ export const Form: React.FC<FormProps> = ({
 
       <div className="space-y-3">
         <label
-          htmlFor="name"
+          htmlFor={ids.name}
           className="block text-xs font-black uppercase tracking-[0.2em] opacity-80"
         >
           Identity / Name
         </label>
         <Input
-          id="name"
+          id={ids.name}
           name="name"
           placeholder="ENTER IDENTIFIER"
           required
@@ -76,13 +79,13 @@ export const Form: React.FC<FormProps> = ({
 
       <div className="space-y-3">
         <label
-          htmlFor="email"
+          htmlFor={ids.email}
           className="block text-xs font-black uppercase tracking-[0.2em] opacity-80"
         >
           Communication / Email
         </label>
         <Input
-          id="email"
+          id={ids.email}
           name="email"
           type="email"
           placeholder="USER@DOMAIN.COM"
@@ -93,20 +96,22 @@ export const Form: React.FC<FormProps> = ({
 
       <div className="space-y-3">
         <label
-          htmlFor="message"
+          htmlFor={ids.message}
           className="block text-xs font-black uppercase tracking-[0.2em] opacity-80"
         >
           Transmission / Message
         </label>
         <textarea
-          id="message"
+          id={ids.message}
           name="message"
           rows={4}
           placeholder="INPUT MESSAGE DATA..."
           required
           className={cn(
             "w-full px-4 py-3 quarn-border-thick shadow-quarn font-mono focus:outline-none focus:ring-4 focus:ring-black/20 transition-all placeholder:opacity-50",
-            inputBg
+            inputBg,
+            // Keyboard focus as the Input shows it: the ring inward, in the text's colour.
+            "focus-visible:outline-hidden focus-visible:ring-inset focus-visible:ring-current"
           )}
         />
       </div>

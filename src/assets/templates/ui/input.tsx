@@ -24,6 +24,9 @@ export const Input: React.FC<InputProps> = ({
       className={cn(
         "w-full px-4 py-3 quarn-border-thick shadow-quarn font-mono focus:outline-none focus:ring-4 focus:ring-black/10 transition-all",
         variants[variant],
+        // Keyboard focus plain to see: the ring turns inward, in the text's colour, which
+        // stands out from the fill as the text does; nothing beside the field can cover it.
+        "focus-visible:outline-hidden focus-visible:ring-inset focus-visible:ring-current",
         className
       )}
       {...props}

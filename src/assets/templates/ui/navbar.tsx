@@ -44,11 +44,22 @@ export const Navbar: React.FC<NavbarProps> = ({
         className
       )}
     >
-      <div className="flex items-center justify-between max-w-7xl mx-auto">
+      {/* Below md the links wrap under the title instead of running into it. */}
+      <div
+        className={cn(
+          "flex items-center justify-between max-w-7xl mx-auto",
+          "max-md:flex-wrap max-md:gap-x-6 max-md:gap-y-2"
+        )}
+      >
         <h1 className="font-black text-2xl uppercase tracking-tighter italic">
           {title}
         </h1>
-        <nav className="flex items-center space-x-8 font-black uppercase tracking-widest text-xs">
+        <nav
+          className={cn(
+            "flex items-center space-x-8 font-black uppercase tracking-widest text-xs",
+            "max-md:flex-wrap max-md:space-x-0 max-md:gap-x-6 max-md:gap-y-2"
+          )}
+        >
           {navItems.map((item) => (
             <Link
               key={item.href}
