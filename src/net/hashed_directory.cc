@@ -1,0 +1,154 @@
+// Whether the hashed directory beside a certificate bundle holds the bundle's certificates
+// where OpenSSL looks for them, so that the directory can stand in for the bundle.
+#include "net/hashed_directory.h"
+
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#include "net/local_file.h"
+#include "net/trust_environment.h"
+#include "utils/ascii.h"
+
+namespace quarn {
+namespace {
+
+// A file name as OpenSSL forms the names it looks up ("%08lx.%d"): the hash and the number.
+struct HashedName {
+  std::uint32_t hash = 0;
+  unsigned number = 0;
+};
+
+// The hash and number of `name` when OpenSSL would open it under that name; nothing for any
+// other name. A name in upper case is refused through `upper_case`: where file names are
+// compared without case (macOS, Windows), OpenSSL would open it, and the files it reaches
+// would not be the ones counted here.
+std::optional<HashedName> parse_hashed_name(std::string_view name, bool& upper_case) {
+  if (!is_hashed_certificate_name(name)) return std::nullopt;
+  for (char c : name.substr(0, 8)) {
+    if (c >= 'A' && c <= 'F') upper_case = true;
+  }
+  const std::string_view number = name.substr(9);
+  if (number.size() > 1 && number[0] == '0') return std::nullopt;  // never asked for
+  HashedName parsed;
+  if (std::from_chars(name.data(), name.data() + 8, parsed.hash, 16).ec != std::errc() ||
+      std::from_chars(number.data(), number.data() + number.size(), parsed.number).ec !=
+          std::errc()) {
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+std::string hashed_file_name(const HashedName& name) {
+  char digits[8];
+  char* end = std::to_chars(digits, digits + sizeof digits, name.hash, 16).ptr;
+  const std::string hex(digits, end);
+  return std::string(8 - hex.size(), '0') + hex + "." + std::to_string(name.number);
+}
+
+// The numbers under which each hash has a file in `directory`.
+Result<std::map<std::uint32_t, std::set<unsigned>>> hashed_names(const std::string& directory) {
+  std::map<std::uint32_t, std::set<unsigned>> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(native_path(directory), error), end;
+       !error && entry != end; entry.increment(error)) {
+    const std::u8string utf8 = entry->path().filename().u8string();
+    const std::string name(utf8.begin(), utf8.end());
+    bool upper_case = false;
+    std::optional<HashedName> parsed = parse_hashed_name(name, upper_case);
+    if (upper_case) return fail(name + " in " + directory + " is named in upper case");
+    if (parsed) names[parsed->hash].insert(parsed->number);
+  }
+  if (error)
+    return fail(directory + " cannot be listed (" + Error::from_os(error.value()).message + ")");
+  return names;
+}
+
+}  // namespace
+
+std::string certificate_key(std::string_view certificate) {
+  std::string key;
+  key.reserve(certificate.size());
+  for (char c : certificate) {
+    if (!is_ascii_whitespace(c)) key += c;
+  }
+  return key;
+}
+
+Result<HashedStore> mirrored_bundle(const std::string& bundle, const SubjectHash& hash) {
+  Result<std::string> bundle_text = read_regular_file(bundle);
+  if (!bundle_text) return fail(bundle + " cannot be read (" + bundle_text.error().message + ")");
+  std::unordered_set<std::string> wanted;
+  for (std::string_view certificate : pem_certificates(*bundle_text))
+    wanted.insert(certificate_key(certificate));
+  if (wanted.empty()) return fail(bundle + " holds no certificate");
+
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(native_path(bundle), error);
+  if (error)
+    return fail(bundle + " cannot be resolved (" + Error::from_os(error.value()).message + ")");
+  const std::u8string folder = file.parent_path().u8string();
+  HashedStore store{std::string(folder.begin(), folder.end()), {}};
+  Result<std::map<std::uint32_t, std::set<unsigned>>> names = hashed_names(store.directory);
+  if (!names) return fail(std::move(names.error()));
+
+  // What OpenSSL reads for a name of hash h: the files h.0, h.1, ... up to the first that
+  // is missing, cannot be read or holds no certificate, and every certificate in each.
+  for (const auto& [filed_hash, numbers] : *names) {
+    for (unsigned number = 0; numbers.count(number) != 0; ++number) {
+      const std::string name = hashed_file_name({filed_hash, number});
+      Result<std::string> text = read_regular_file(store.directory + "/" + name);
+      if (!text) break;
+      const std::vector<std::string_view> certificates = pem_certificates(*text);
+      if (certificates.empty()) break;
+      for (std::string_view certificate : certificates) {
+        if (hash(certificate) != filed_hash) {
+          return fail(store.directory + "/" + name +
+                      " holds a certificate filed under another hash");
+        }
+        store.certificates.emplace(certificate_key(certificate),
+                                   FiledCertificate{std::string(certificate), filed_hash});
+      }
+    }
+  }
+  if (store.certificates.empty()) {
+    return fail(store.directory + " holds no certificate under a hashed name");
+  }
+  std::size_t missing = 0;
+  for (const std::string& key : wanted) missing += store.certificates.count(key) == 0 ? 1 : 0;
+  if (missing != 0) {
+    return fail(store.directory + " lacks " + std::to_string(missing) + " of the " +
+                std::to_string(wanted.size()) + " certificates of " + bundle);
+  }
+  if (store.certificates.size() != wanted.size()) {
+    return fail(store.directory + " holds certificates that " + bundle + " lacks (" +
+                std::to_string(store.certificates.size() - wanted.size()) + ")");
+  }
+  return store;
+}
+
+std::string certificates_beside(const HashedStore& store, std::string_view extra,
+                                const SubjectHash& hash) {
+  std::string added;
+  std::set<std::uint32_t> added_hashes;
+  for (std::string_view certificate : pem_certificates(extra)) {
+    if (store.certificates.count(certificate_key(certificate)) != 0) continue;
+    // One that cannot be hashed goes as it is: OpenSSL refuses it as it would in the bundle.
+    if (std::optional<std::uint32_t> filed = hash(certificate)) added_hashes.insert(*filed);
+    (added += certificate) += '\n';
+  }
+  if (added_hashes.empty()) return added;
+  // In the order of their keys, so that the text is the same from one run to the next.
+  std::map<std::string_view, const FiledCertificate*> ordered;
+  for (const auto& [key, filed] : store.certificates) ordered.emplace(key, &filed);
+  for (const auto& [key, filed] : ordered) {
+    if (added_hashes.count(filed->hash) != 0) (added += filed->pem) += '\n';
+  }
+  return added;
+}
+
+}  // namespace quarn
