@@ -41,6 +41,7 @@ std::optional<std::basic_string<unsigned char>> der_bytes(const OpenSsl& ssl,
   if (begin_end == std::string_view::npos || end == std::string_view::npos || end < begin_end)
     return std::nullopt;
   std::string base64;
+  base64.reserve(end - begin_end);
   for (char c : pem.substr(begin_end + 5, end - begin_end - 5)) {
     if (!is_ascii_whitespace(c)) base64 += c;
   }

@@ -68,6 +68,25 @@ Result<std::map<std::uint32_t, std::set<unsigned>>> hashed_names(const std::stri
   return names;
 }
 
+// The certificates of `pem` that `present` lacks, compared as they are written and, where
+// that leaves any unmatched, without white space (as copies with other line ends differ).
+// The texts match byte for byte where update-ca-certificates made them: nothing is squeezed.
+std::vector<std::string_view> lacking(const std::vector<std::string_view>& pem,
+                                      const std::unordered_set<std::string_view>& present) {
+  std::vector<std::string_view> unmatched;
+  for (std::string_view certificate : pem) {
+    if (present.count(certificate) == 0) unmatched.push_back(certificate);
+  }
+  if (unmatched.empty()) return unmatched;
+  std::unordered_set<std::string> keys;
+  for (std::string_view certificate : present) keys.insert(certificate_key(certificate));
+  std::vector<std::string_view> lacked;
+  for (std::string_view certificate : unmatched) {
+    if (keys.count(certificate_key(certificate)) == 0) lacked.push_back(certificate);
+  }
+  return lacked;
+}
+
 }  // namespace
 
 std::string certificate_key(std::string_view certificate) {
@@ -80,11 +99,9 @@ std::string certificate_key(std::string_view certificate) {
 }
 
 Result<HashedStore> mirrored_bundle(const std::string& bundle, const SubjectHash& hash) {
-  Result<std::string> bundle_text = read_regular_file(bundle);
+  Result<std::string> bundle_text = read_found_file(bundle);
   if (!bundle_text) return fail(bundle + " cannot be read (" + bundle_text.error().message + ")");
-  std::unordered_set<std::string> wanted;
-  for (std::string_view certificate : pem_certificates(*bundle_text))
-    wanted.insert(certificate_key(certificate));
+  const std::vector<std::string_view> wanted = pem_certificates(*bundle_text);
   if (wanted.empty()) return fail(bundle + " holds no certificate");
 
   std::error_code error;
@@ -101,7 +118,7 @@ Result<HashedStore> mirrored_bundle(const std::string& bundle, const SubjectHash
   for (const auto& [filed_hash, numbers] : *names) {
     for (unsigned number = 0; numbers.count(number) != 0; ++number) {
       const std::string name = hashed_file_name({filed_hash, number});
-      Result<std::string> text = read_regular_file(store.directory + "/" + name);
+      Result<std::string> text = read_found_file(store.directory + "/" + name);
       if (!text) break;
       const std::vector<std::string_view> certificates = pem_certificates(*text);
       if (certificates.empty()) break;
@@ -110,44 +127,46 @@ Result<HashedStore> mirrored_bundle(const std::string& bundle, const SubjectHash
           return fail(store.directory + "/" + name +
                       " holds a certificate filed under another hash");
         }
-        store.certificates.emplace(certificate_key(certificate),
-                                   FiledCertificate{std::string(certificate), filed_hash});
+        store.certificates.emplace(certificate, filed_hash);
       }
     }
   }
   if (store.certificates.empty()) {
     return fail(store.directory + " holds no certificate under a hashed name");
   }
-  std::size_t missing = 0;
-  for (const std::string& key : wanted) missing += store.certificates.count(key) == 0 ? 1 : 0;
-  if (missing != 0) {
+  std::vector<std::string_view> stored;
+  for (const auto& [certificate, filed_hash] : store.certificates) stored.push_back(certificate);
+  const std::unordered_set<std::string_view> in_store(stored.begin(), stored.end());
+  if (std::size_t missing = lacking(wanted, in_store).size(); missing != 0) {
     return fail(store.directory + " lacks " + std::to_string(missing) + " of the " +
                 std::to_string(wanted.size()) + " certificates of " + bundle);
   }
-  if (store.certificates.size() != wanted.size()) {
+  const std::unordered_set<std::string_view> bundled(wanted.begin(), wanted.end());
+  if (std::size_t more = lacking(stored, bundled).size(); more != 0) {
     return fail(store.directory + " holds certificates that " + bundle + " lacks (" +
-                std::to_string(store.certificates.size() - wanted.size()) + ")");
+                std::to_string(more) + ")");
   }
   return store;
 }
 
 std::string certificates_beside(const HashedStore& store, std::string_view extra,
                                 const SubjectHash& hash) {
+  std::unordered_set<std::string_view> in_store;
+  for (const auto& [certificate, filed] : store.certificates) in_store.insert(certificate);
   std::string added;
   std::set<std::uint32_t> added_hashes;
-  for (std::string_view certificate : pem_certificates(extra)) {
-    if (store.certificates.count(certificate_key(certificate)) != 0) continue;
+  for (std::string_view certificate : lacking(pem_certificates(extra), in_store)) {
     // One that cannot be hashed goes as it is: OpenSSL refuses it as it would in the bundle.
     if (std::optional<std::uint32_t> filed = hash(certificate)) added_hashes.insert(*filed);
     (added += certificate) += '\n';
   }
   if (added_hashes.empty()) return added;
-  // In the order of their keys, so that the text is the same from one run to the next.
-  std::map<std::string_view, const FiledCertificate*> ordered;
-  for (const auto& [key, filed] : store.certificates) ordered.emplace(key, &filed);
-  for (const auto& [key, filed] : ordered) {
-    if (added_hashes.count(filed->hash) != 0) (added += filed->pem) += '\n';
+  // In the order of their text, so that it is the same from one run to the next.
+  std::set<std::string_view> same_hash;
+  for (const auto& [certificate, filed] : store.certificates) {
+    if (added_hashes.count(filed) != 0) same_hash.insert(certificate);
   }
+  for (std::string_view certificate : same_hash) (added += certificate) += '\n';
   return added;
 }
 

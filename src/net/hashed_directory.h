@@ -21,17 +21,12 @@ using SubjectHash = std::function<std::optional<std::uint32_t>(std::string_view 
 // line ends do not.
 std::string certificate_key(std::string_view certificate);
 
-// A certificate of a hashed directory: its PEM text and the hash it is filed under.
-struct FiledCertificate {
-  std::string pem;
-  std::uint32_t hash = 0;
-};
-
 // A hashed directory that holds exactly the certificates of a bundle.
 struct HashedStore {
   std::string directory;
-  // Its certificates by certificate_key.
-  std::unordered_map<std::string, FiledCertificate> certificates;
+  // Each certificate that OpenSSL reaches there, its PEM text as its file holds it, with the
+  // hash it is filed under.
+  std::unordered_map<std::string, std::uint32_t> certificates;
 };
 
 // The folder that holds the bundle file `bundle` (links followed), when verifying from it

@@ -11,6 +11,10 @@
 
 #include "utils/temporary_directory_testing.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace quarn {
 namespace {
 
@@ -32,6 +36,13 @@ std::optional<std::uint32_t> fake_hash(std::string_view certificate) {
   auto found = table.find(certificate_key(certificate));
   if (found == table.end()) return std::nullopt;
   return found->second;
+}
+
+// `certificate` with CR LF line ends, as a copy made on Windows has them.
+std::string crlf(const std::string& certificate) {
+  std::string text;
+  for (char c : certificate) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return text;
 }
 
 fs::path utf8_path(const std::string& path) {
@@ -66,7 +77,7 @@ TEST(MirroredBundle, TheFolderStandsInOnlyWhenOpenSslFindsExactlyTheBundleThere)
        with({{"A.pem", kA}, {"README", "not a certificate"}}), ""},
       {"other line ends and text around the certificates",
        abc,
-       {{"1a2b3c4d.0", "subject=A\r\n" + kA + "\r\n"},
+       {{"1a2b3c4d.0", "subject=A\r\n" + crlf(kA) + "\r\n"},
         {"0000beef.0", kB + "\r\n"},
         {"0000beef.1", kC}},
        ""},
@@ -105,12 +116,12 @@ TEST(MirroredBundle, TheFolderStandsInOnlyWhenOpenSslFindsExactlyTheBundleThere)
       ASSERT_TRUE(store) << store.error().message;
       EXPECT_EQ(store->directory, directory_of(bundle));
       std::map<std::string, std::uint32_t> found;
-      for (const auto& [key, filed] : store->certificates) {
-        EXPECT_EQ(key, certificate_key(filed.pem));
-        found[filed.pem] = filed.hash;
+      for (const auto& [certificate, filed] : store->certificates) {
+        found[certificate_key(certificate)] = filed;
       }
-      EXPECT_EQ(found, (std::map<std::string, std::uint32_t>{
-                           {kA, 0x1a2b3c4d}, {kB, 0x0000beef}, {kC, 0x0000beef}}));
+      EXPECT_EQ(found, (std::map<std::string, std::uint32_t>{{certificate_key(kA), 0x1a2b3c4d},
+                                                             {certificate_key(kB), 0x0000beef},
+                                                             {certificate_key(kC), 0x0000beef}}));
     } else {
       ASSERT_FALSE(store);
       EXPECT_NE(store.error().message.find(c.failure), std::string::npos) << store.error().message;
@@ -156,12 +167,25 @@ TEST(MirroredBundle, LinksAreFollowedAsOpenSslFollowsThem) {
   EXPECT_NE(store.error().message.find("lacks 1 of the 2"), std::string::npos)
       << store.error().message;
 }
+
+// A FIFO would hold a reader until a writer comes: it ends the numbers of its hash at once.
+TEST(MirroredBundle, AFifoUnderAHashedNameIsPassedWithoutWaiting) {
+  testing_support::TemporaryDirectory folder;
+  write(folder.path() + "/ca-certificates.crt", kA + "\n" + kB + "\n");
+  write(folder.path() + "/1a2b3c4d.0", kA);
+  ASSERT_EQ(::mkfifo((folder.path() + "/0000beef.0").c_str(), 0600), 0);
+  write(folder.path() + "/0000beef.1", kB);
+  Result<HashedStore> store = mirrored_bundle(folder.path() + "/ca-certificates.crt", fake_hash);
+  ASSERT_FALSE(store);
+  EXPECT_NE(store.error().message.find("lacks 1 of the 2"), std::string::npos)
+      << store.error().message;
+}
 #endif
 
 TEST(CertificatesBeside, WhatTheStoreLacksAndItsOwnOfTheSameHash) {
   HashedStore store{"/etc/ssl/certs", {}};
   for (const std::string& certificate : {kA, kB, kC}) {
-    store.certificates[certificate_key(certificate)] = {certificate, *fake_hash(certificate)};
+    store.certificates[certificate] = *fake_hash(certificate);
   }
   const std::string kE = pem("RUVF");  // filed as B and C are
   const SubjectHash hash = [&](std::string_view certificate) {
@@ -175,7 +199,7 @@ TEST(CertificatesBeside, WhatTheStoreLacksAndItsOwnOfTheSameHash) {
   };
   const Case cases[] = {
       {"a certificate the store holds", kA + "\n", ""},
-      {"the same with other line ends", "subject=A\r\n" + kA + "\r\n", ""},
+      {"the same with other line ends", "subject=A\r\n" + crlf(kA) + "\r\n", ""},
       {"one the store lacks", kD + "\n", kD + "\n"},
       {"only what it lacks", kA + "\n" + kD + "\n", kD + "\n"},
       // OpenSSL would find E in memory and look no further for C and B: they come along,
