@@ -123,9 +123,10 @@ Result<HashedStore> mirrored_bundle(const std::string& bundle, const SubjectHash
       const std::vector<std::string_view> certificates = pem_certificates(*text);
       if (certificates.empty()) break;
       for (std::string_view certificate : certificates) {
-        if (hash(certificate) != filed_hash) {
-          return fail(store.directory + "/" + name +
-                      " holds a certificate filed under another hash");
+        const std::optional<std::uint32_t> own_hash = hash(certificate);
+        if (own_hash != filed_hash) {
+          return fail(store.directory + "/" + name + " holds a certificate " +
+                      (own_hash ? "filed under another hash" : "that cannot be read"));
         }
         store.certificates.emplace(certificate, filed_hash);
       }

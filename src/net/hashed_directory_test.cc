@@ -92,7 +92,7 @@ TEST(MirroredBundle, TheFolderStandsInOnlyWhenOpenSslFindsExactlyTheBundleThere)
       {"a certificate under another hash", abc, with({{"0000beef.2", kA}}),
        "0000beef.2 holds a certificate filed under another hash"},
       {"a certificate whose hash cannot be told", abc + kUnhashable,
-       with({{"00000000.0", kUnhashable}}), "filed under another hash"},
+       with({{"00000000.0", kUnhashable}}), "00000000.0 holds a certificate that cannot be read"},
       {"a .1 without a .0 is never read",
        abc,
        {{"1a2b3c4d.0", kA}, {"0000beef.1", kB + kC}},
