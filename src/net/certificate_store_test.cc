@@ -12,17 +12,17 @@ namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = CertificateStore::Kind;
+using StoreKind = CertificateStore::Kind;
 
 const std::string kCa = "-----BEGIN CERTIFICATE-----\nQUFB\n-----END CERTIFICATE-----\n";
 const std::string kOther = "-----BEGIN CERTIFICATE-----\nQkJC\n-----END CERTIFICATE-----\n";
 
-fs::path utf8_path(const std::string& path) {
+fs::path store_test_path(const std::string& path) {
   return fs::path(std::u8string(path.begin(), path.end()));
 }
 
-std::string canonical(const std::string& path) {
-  const std::u8string text = fs::canonical(utf8_path(path)).u8string();
+std::string canonical_of(const std::string& path) {
+  const std::u8string text = fs::canonical(store_test_path(path)).u8string();
   return std::string(text.begin(), text.end());
 }
 
@@ -32,7 +32,7 @@ class CertificateStoreTest : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* folder : {"system", "stale", "elsewhere"}) {
-      fs::create_directory(utf8_path(path(folder)));
+      fs::create_directory(store_test_path(path(folder)));
     }
     write("system/ca-certificates.crt", kCa);
     write("system/1a2b3c4d.0", kCa);
@@ -41,7 +41,7 @@ class CertificateStoreTest : public testing::Test {
     write("elsewhere/corp.pem", kCa);
   }
   void write(const std::string& name, const std::string& text) const {
-    std::ofstream(utf8_path(path(name)), std::ios::binary) << text;
+    std::ofstream(store_test_path(path(name)), std::ios::binary) << text;
   }
   std::string path(const std::string& name) const { return root_.path() + "/" + name; }
 
@@ -63,7 +63,7 @@ TEST_F(CertificateStoreTest, TheBundleThatAppliesGivesWayToTheFolderThatMirrorsI
     TrustSettings trust;
     LibraryStore library;
     Result<SubjectHash> hash;
-    Kind kind;
+    StoreKind kind;
     std::string path;
     bool mirror;
     std::string note;  // part of it
@@ -79,33 +79,33 @@ TEST_F(CertificateStoreTest, TheBundleThatAppliesGivesWayToTheFolderThatMirrorsI
        {},
        debian,
        openssl,
-       Kind::kDirectories,
-       canonical(path("system")),
+       StoreKind::kDirectories,
+       canonical_of(path("system")),
        true,
        " in place of " + system + ", each certificate read when a chain needs it"},
       {"the library's own directory, when another, stays beside it",
        {},
        {true, system, "/usr/local/share/certs"},
        openssl,
-       Kind::kDirectories,
-       canonical(path("system")) + ":/usr/local/share/certs",
+       StoreKind::kDirectories,
+       canonical_of(path("system")) + ":/usr/local/share/certs",
        true,
        ""},
       {"extra certificates do not change the store", named_extra, debian, openssl,
-       Kind::kDirectories, canonical(path("system")), true, ""},
+       StoreKind::kDirectories, canonical_of(path("system")), true, ""},
       {"a bundle its folder does not mirror is read whole, with the library's directory",
        {},
        {true, stale, path("stale")},
        openssl,
-       Kind::kLibrary,
+       StoreKind::kLibrary,
        "",
        false,
-       stale + ", read whole (" + canonical(path("stale")) + " lacks 1 of the 2 certificates"},
+       stale + ", read whole (" + canonical_of(path("stale")) + " lacks 1 of the 2 certificates"},
       {"a library that cannot say where its bundle is",
        {},
        {},
        openssl,
-       Kind::kLibrary,
+       StoreKind::kLibrary,
        "",
        false,
        "libcurl's own (libcurl before 7.84 does not say where its bundle is)"},
@@ -113,7 +113,7 @@ TEST_F(CertificateStoreTest, TheBundleThatAppliesGivesWayToTheFolderThatMirrorsI
        {},
        {true, std::nullopt, path("system")},
        openssl,
-       Kind::kLibrary,
+       StoreKind::kLibrary,
        "",
        false,
        "libcurl's own (libcurl has no bundle of its own)"},
@@ -121,7 +121,7 @@ TEST_F(CertificateStoreTest, TheBundleThatAppliesGivesWayToTheFolderThatMirrorsI
        {},
        debian,
        fail("libcurl's TLS library is GnuTLS/3.7.9, not OpenSSL"),
-       Kind::kLibrary,
+       StoreKind::kLibrary,
        "",
        false,
        system + ", read whole (libcurl's TLS library is GnuTLS/3.7.9, not OpenSSL)"},
@@ -129,16 +129,16 @@ TEST_F(CertificateStoreTest, TheBundleThatAppliesGivesWayToTheFolderThatMirrorsI
        named_bundle,
        {true, system, "/usr/local/share/certs"},
        openssl,
-       Kind::kDirectories,
-       canonical(path("system")),
+       StoreKind::kDirectories,
+       canonical_of(path("system")),
        true,
        ""},
-      {"a named bundle elsewhere is read whole, alone", named_corp, debian, openssl, Kind::kBundle,
-       corp, false,
-       corp + ", read whole (" + canonical(path("elsewhere")) +
+      {"a named bundle elsewhere is read whole, alone", named_corp, debian, openssl,
+       StoreKind::kBundle, corp, false,
+       corp + ", read whole (" + canonical_of(path("elsewhere")) +
            " holds no certificate under a hashed name)"},
       {"SSL_CERT_DIR's directories as they are named", named_directories, debian, openssl,
-       Kind::kDirectories, path("stale") + ":" + path("elsewhere"), false, ""},
+       StoreKind::kDirectories, path("stale") + ":" + path("elsewhere"), false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -40,20 +40,25 @@ std::optional<std::basic_string<unsigned char>> der_bytes(const OpenSsl& ssl,
   const std::size_t end = pem.rfind("-----END");
   if (begin_end == std::string_view::npos || end == std::string_view::npos || end < begin_end)
     return std::nullopt;
-  std::string base64;
-  base64.reserve(end - begin_end);
-  for (char c : pem.substr(begin_end + 5, end - begin_end - 5)) {
-    if (!is_ascii_whitespace(c)) base64 += c;
+  // Without its line ends, as OpenSSL's decoder takes it; written without a branch, as this
+  // runs for every certificate of the store.
+  const std::string_view body = pem.substr(begin_end + 5, end - begin_end - 5);
+  std::string base64(body.size(), '\0');
+  std::size_t size = 0;
+  for (char c : body) {
+    base64[size] = c;
+    size += is_ascii_whitespace(c) ? 0 : 1;
   }
+  base64.resize(size);
   if (base64.empty() || base64.size() % 4 != 0) return std::nullopt;
   std::basic_string<unsigned char> der(base64.size() / 4 * 3, 0);
-  const int size =
+  const int decoded =
       ssl.decode_base64(der.data(), reinterpret_cast<const unsigned char*>(base64.data()),
                         static_cast<int>(base64.size()));
-  if (size < 0) return std::nullopt;
+  if (decoded < 0) return std::nullopt;
   // The padding decodes to zero bytes that are not part of the certificate.
   const std::size_t padding = base64.ends_with("==") ? 2 : base64.ends_with("=") ? 1 : 0;
-  der.resize(static_cast<std::size_t>(size) - padding);
+  der.resize(static_cast<std::size_t>(decoded) - padding);
   return der;
 }
 

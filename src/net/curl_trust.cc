@@ -49,7 +49,7 @@ std::optional<std::string> library_bundle(const LibraryStore& library) {
 // The certificates of `extra` that `base` lacks, each ending in a line end: libcurl would
 // parse the others twice, and parsing is the largest part of a request's time.
 std::string missing_from(std::string_view base, std::string_view extra) {
-  std::unordered_set<std::string> present;
+  PemTextSet<std::string> present;
   for (std::string_view certificate : pem_certificates(base))
     present.insert(certificate_key(certificate));
   std::string added;

@@ -2,11 +2,12 @@
 // where OpenSSL looks for them, so that the directory can stand in for the bundle.
 #include "net/hashed_directory.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <system_error>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -50,21 +51,24 @@ std::string hashed_file_name(const HashedName& name) {
   return std::string(8 - hex.size(), '0') + hex + "." + std::to_string(name.number);
 }
 
-// The numbers under which each hash has a file in `directory`.
-Result<std::map<std::uint32_t, std::set<unsigned>>> hashed_names(const std::string& directory) {
-  std::map<std::uint32_t, std::set<unsigned>> names;
+// The hashed names in `directory`, in order.
+Result<std::vector<HashedName>> hashed_names(const std::string& directory) {
+  std::vector<HashedName> names;
   std::error_code error;
   for (std::filesystem::directory_iterator entry(native_path(directory), error), end;
        !error && entry != end; entry.increment(error)) {
     const std::u8string utf8 = entry->path().filename().u8string();
-    const std::string name(utf8.begin(), utf8.end());
+    const std::string_view name(reinterpret_cast<const char*>(utf8.data()), utf8.size());
     bool upper_case = false;
     std::optional<HashedName> parsed = parse_hashed_name(name, upper_case);
-    if (upper_case) return fail(name + " in " + directory + " is named in upper case");
-    if (parsed) names[parsed->hash].insert(parsed->number);
+    if (upper_case) return fail(std::string(name) + " in " + directory + " is named in upper case");
+    if (parsed) names.push_back(*parsed);
   }
   if (error)
     return fail(directory + " cannot be listed (" + Error::from_os(error.value()).message + ")");
+  std::sort(names.begin(), names.end(), [](const HashedName& one, const HashedName& other) {
+    return std::tie(one.hash, one.number) < std::tie(other.hash, other.number);
+  });
   return names;
 }
 
@@ -72,13 +76,13 @@ Result<std::map<std::uint32_t, std::set<unsigned>>> hashed_names(const std::stri
 // that leaves any unmatched, without white space (as copies with other line ends differ).
 // The texts match byte for byte where update-ca-certificates made them: nothing is squeezed.
 std::vector<std::string_view> lacking(const std::vector<std::string_view>& pem,
-                                      const std::unordered_set<std::string_view>& present) {
+                                      const PemTextSet<std::string_view>& present) {
   std::vector<std::string_view> unmatched;
   for (std::string_view certificate : pem) {
     if (present.count(certificate) == 0) unmatched.push_back(certificate);
   }
   if (unmatched.empty()) return unmatched;
-  std::unordered_set<std::string> keys;
+  PemTextSet<std::string> keys;
   for (std::string_view certificate : present) keys.insert(certificate_key(certificate));
   std::vector<std::string_view> lacked;
   for (std::string_view certificate : unmatched) {
@@ -110,26 +114,35 @@ Result<HashedStore> mirrored_bundle(const std::string& bundle, const SubjectHash
     return fail(bundle + " cannot be resolved (" + Error::from_os(error.value()).message + ")");
   const std::u8string folder = file.parent_path().u8string();
   HashedStore store{std::string(folder.begin(), folder.end()), {}};
-  Result<std::map<std::uint32_t, std::set<unsigned>>> names = hashed_names(store.directory);
+  Result<std::vector<HashedName>> names = hashed_names(store.directory);
   if (!names) return fail(std::move(names.error()));
 
   // What OpenSSL reads for a name of hash h: the files h.0, h.1, ... up to the first that
   // is missing, cannot be read or holds no certificate, and every certificate in each.
-  for (const auto& [filed_hash, numbers] : *names) {
-    for (unsigned number = 0; numbers.count(number) != 0; ++number) {
-      const std::string name = hashed_file_name({filed_hash, number});
-      Result<std::string> text = read_found_file(store.directory + "/" + name);
-      if (!text) break;
-      const std::vector<std::string_view> certificates = pem_certificates(*text);
-      if (certificates.empty()) break;
-      for (std::string_view certificate : certificates) {
-        const std::optional<std::uint32_t> own_hash = hash(certificate);
-        if (own_hash != filed_hash) {
-          return fail(store.directory + "/" + name + " holds a certificate " +
-                      (own_hash ? "filed under another hash" : "that cannot be read"));
-        }
-        store.certificates.emplace(certificate, filed_hash);
+  std::optional<std::uint32_t> ended;  // the hash whose numbers ended
+  for (std::size_t at = 0; at < names->size(); ++at) {
+    const HashedName& name = (*names)[at];
+    const bool next_in_line = name.number == 0 || (at > 0 && (*names)[at - 1].hash == name.hash &&
+                                                   (*names)[at - 1].number + 1 == name.number);
+    if (!next_in_line || ended == name.hash) {
+      ended = name.hash;
+      continue;
+    }
+    const std::string file_name = hashed_file_name(name);
+    Result<std::string> text = read_found_file(store.directory + "/" + file_name);
+    const std::vector<std::string_view> certificates =
+        text ? pem_certificates(*text) : std::vector<std::string_view>();
+    if (certificates.empty()) {
+      ended = name.hash;
+      continue;
+    }
+    for (std::string_view certificate : certificates) {
+      const std::optional<std::uint32_t> own_hash = hash(certificate);
+      if (own_hash != name.hash) {
+        return fail(store.directory + "/" + file_name + " holds a certificate " +
+                    (own_hash ? "filed under another hash" : "that cannot be read"));
       }
+      store.certificates.emplace(certificate, name.hash);
     }
   }
   if (store.certificates.empty()) {
@@ -137,12 +150,12 @@ Result<HashedStore> mirrored_bundle(const std::string& bundle, const SubjectHash
   }
   std::vector<std::string_view> stored;
   for (const auto& [certificate, filed_hash] : store.certificates) stored.push_back(certificate);
-  const std::unordered_set<std::string_view> in_store(stored.begin(), stored.end());
+  const PemTextSet<std::string_view> in_store(stored.begin(), stored.end());
   if (std::size_t missing = lacking(wanted, in_store).size(); missing != 0) {
     return fail(store.directory + " lacks " + std::to_string(missing) + " of the " +
                 std::to_string(wanted.size()) + " certificates of " + bundle);
   }
-  const std::unordered_set<std::string_view> bundled(wanted.begin(), wanted.end());
+  const PemTextSet<std::string_view> bundled(wanted.begin(), wanted.end());
   if (std::size_t more = lacking(stored, bundled).size(); more != 0) {
     return fail(store.directory + " holds certificates that " + bundle + " lacks (" +
                 std::to_string(more) + ")");
@@ -152,7 +165,7 @@ Result<HashedStore> mirrored_bundle(const std::string& bundle, const SubjectHash
 
 std::string certificates_beside(const HashedStore& store, std::string_view extra,
                                 const SubjectHash& hash) {
-  std::unordered_set<std::string_view> in_store;
+  PemTextSet<std::string_view> in_store;
   for (const auto& [certificate, filed] : store.certificates) in_store.insert(certificate);
   std::string added;
   std::set<std::uint32_t> added_hashes;

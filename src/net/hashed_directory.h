@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "utils/error.h"
 
@@ -21,12 +22,23 @@ using SubjectHash = std::function<std::optional<std::uint32_t>(std::string_view 
 // line ends do not.
 std::string certificate_key(std::string_view certificate);
 
+// Hashes the PEM text of a certificate by its end, which holds the signature: that tells
+// certificates apart as well as the whole text, and the store's texts are hashed many times.
+struct PemTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept {
+    return std::hash<std::string_view>()(text.substr(text.size() > 96 ? text.size() - 96 : 0));
+  }
+};
+template <typename Text>
+using PemTextSet = std::unordered_set<Text, PemTextHash, std::equal_to<>>;
+
 // A hashed directory that holds exactly the certificates of a bundle.
 struct HashedStore {
   std::string directory;
   // Each certificate that OpenSSL reaches there, its PEM text as its file holds it, with the
   // hash it is filed under.
-  std::unordered_map<std::string, std::uint32_t> certificates;
+  std::unordered_map<std::string, std::uint32_t, PemTextHash, std::equal_to<>> certificates;
 };
 
 // The folder that holds the bundle file `bundle` (links followed), when verifying from it
