@@ -10,7 +10,9 @@ after an untimed reset of the project directory. The rounds are pooled, as in ru
 case "system store" runs both programs in a private mount namespace (unshare -m, root only)
 over whose /etc/ssl/certs a copy of the system's store is mounted, the CA added to it as
 update-ca-certificates adds one (the bundle and a hashed link), so neither reads a variable;
-it is left out where namespaces are not available.
+it is left out where namespaces are not available. Beside it, for reference, quarn told by
+SSL_CERT_DIR to verify from that directory, which it then does without checking first that
+the directory mirrors the bundle. The load average is printed with the figures.
 
 Needs Linux with hyperfine, curl, openssl and python3.
 """
