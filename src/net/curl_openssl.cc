@@ -24,7 +24,8 @@ struct OpenSsl {
   unsigned long (*hash)(void*) = nullptr;
 };
 
-constexpr int kHeaderError = 0x80, kIndefiniteLength = 0x01, kConstructed = 0x20;
+// ASN1_get_object's flags, and the tags and class of the headers read.
+constexpr int kHeaderError = 0x80, kIndefiniteLength = 0x01;
 constexpr int kSequence = 16, kContextSpecific = 0x80;
 
 template <typename Function>
