@@ -8,8 +8,11 @@ serve_registry.py over TLS. Each command is started through `env`, which sets th
 variables of its case (both programs pay for that one exec), and hyperfine -N times it
 after an untimed reset of the project directory. The rounds are pooled, as in run.sh. The
 case "system store" runs both programs in a private mount namespace (unshare -m, root only)
-whose system bundle also holds the CA, so neither reads a variable; it is left out where
-namespaces are not available.
+over whose /etc/ssl/certs a copy of the system's store is mounted, the CA added to it as
+update-ca-certificates adds one (the bundle and a hashed link), so neither reads a variable;
+it is left out where namespaces are not available. Beside it, for reference, quarn told by
+SSL_CERT_DIR to verify from that directory, which it then does without checking first that
+the directory mirrors the bundle. The load average is printed with the figures.
 
 Needs Linux with hyperfine, curl, openssl and python3.
 """
@@ -27,11 +30,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 from quarn_testing import clean_env, write_config  # noqa: E402
 from namespace_testing import mount_namespace_unavailable, quote  # noqa: E402
-from tls_testing import SYSTEM_BUNDLE, Certificates  # noqa: E402
+from tls_testing import SYSTEM_STORE, Certificates, system_store_copy  # noqa: E402
 
 TRUST_VARIABLES = ("CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS",
                    "NETRC", "QUARN_REGISTRY_TOKEN")
-GOAL = 1.1  # quarn's median over curl's, at most
 
 
 def start_server(work, certificates):
@@ -58,16 +60,36 @@ def start_server(work, certificates):
 
 def cases(certificates):
     """(name, quarn's variables, curl's variables, in the namespace whose system store
-    holds the CA). Each pair trusts the same certificates."""
+    holds the CA, goal: quarn's median over curl's at most, quarn's variables for a
+    reference row or None). Each pair trusts the same certificates."""
     ca, bundle = certificates.path("ca.pem"), certificates.path("bundle.pem")
     return [
-        ("SSL_CERT_FILE names the CA", {"SSL_CERT_FILE": ca}, {"SSL_CERT_FILE": ca}, False),
-        # quarn adds the CA to the system's bundle in memory; curl reads a file that holds
-        # both, which is what it would need for the same trust.
+        ("SSL_CERT_FILE names the CA", {"SSL_CERT_FILE": ca}, {"SSL_CERT_FILE": ca}, False,
+         1.1, None),
+        # quarn adds the CA beside the system's store; curl reads a file that holds the
+        # system's bundle and the CA, which is what it needs for the same trust.
         ("NODE_EXTRA_CA_CERTS beside the system store", {"NODE_EXTRA_CA_CERTS": ca},
-         {"CURL_CA_BUNDLE": bundle}, False),
-        ("system store holding the CA", {}, {}, True),
+         {"CURL_CA_BUNDLE": bundle}, False, 0.5, None),
+        # The reference: quarn told to verify from the directory, which it then does without
+        # first checking that the directory mirrors the bundle (the same trust here).
+        ("system store holding the CA", {}, {}, True, 0.5, {"SSL_CERT_DIR": SYSTEM_STORE}),
     ]
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
+
+
+def machine():
+    """The processor, the number of cores, libcurl and its TLS library, as curl reports them."""
+    with open("/proc/cpuinfo") as f:
+        model = next((line.split(":", 1)[1].strip() for line in f
+                      if line.startswith("model name")), "unknown processor")
+    libraries = subprocess.run(["curl", "--version"], capture_output=True,
+                               text=True).stdout.split()
+    return "%s, %d cores, %s" % (model, os.cpu_count(),
+                                 " ".join(libraries[3:5]))
 
 
 def command(program_words, variables):
@@ -106,16 +128,19 @@ def main():
         env = clean_env(NO_COLOR="1", HOME=os.path.join(work, "home"))
         for name in TRUST_VARIABLES:
             env.pop(name, None)
-        namespace = ("mount --bind %s %s\n" % (quote(certificates.path("bundle.pem")),
-                                               quote(SYSTEM_BUNDLE)))
         namespace_reason = mount_namespace_unavailable()
+        store = system_store_copy(os.path.join(work, "store"), ca=certificates.path("ca.pem"))
+        namespace = "mount --bind %s %s\n" % (quote(store), quote(SYSTEM_STORE))
         reset = os.path.join(work, "reset")
         with open(reset, "w") as f:
             f.write("#!/bin/sh\ncd %s && rm -rf components card.tsx\n" % quote(project))
         os.chmod(reset, 0o755)
 
         plan = []  # (case, [(label, command)], namespace script or "")
-        for name, quarn_variables, curl_variables, in_namespace in cases(certificates):
+        goals = {}
+        for name, quarn_variables, curl_variables, in_namespace, goal, reference in cases(
+                certificates):
+            goals[name] = goal
             if in_namespace and namespace_reason:
                 print("Left out, %s: %s.\n" % (name, namespace_reason))
                 continue
@@ -125,13 +150,24 @@ def main():
                                    curl_variables)
             check(project, quarn_command, "components/quarn/card.tsx", served, env, script)
             check(project, curl_command, "card.tsx", served, env, script)
-            plan.append((name, [("quarn add card, " + name, quarn_command),
-                                ("curl -s -o, " + name, curl_command)], script))
+            commands = [("quarn add card, " + name, quarn_command),
+                        ("curl -s -o, " + name, curl_command)]
+            if reference is not None:
+                reference_command = command([quarn, "add", "card"], reference)
+                check(project, reference_command, "components/quarn/card.tsx", served, env,
+                      script)
+                commands.append(("quarn add card, %s, %s" % (
+                    name, " ".join("%s=%s" % item for item in reference.items())),
+                    reference_command))
+            plan.append((name, commands, script))
 
         times = {}
         cpu = {}  # label: [(mean user + system time in ms, runs)] per round
+        loads = []  # the 1-minute load average as each round starts, and at the end
         for round_number in range(rounds):
-            print("round %d" % (round_number + 1), file=sys.stderr)
+            loads.append(load_average())
+            print("round %d (load average %.2f)" % (round_number + 1, loads[-1]),
+                  file=sys.stderr)
             for name, commands, script in plan:
                 export = os.path.join(work, "times.json")
                 argv = ["hyperfine", "-N", "--style", "none", "--warmup", "3", "--runs",
@@ -151,6 +187,10 @@ def main():
                         cpu.setdefault(result["command"], []).append(
                             ((result["user"] + result["system"]) * 1000, len(result["times"])))
 
+        loads.append(load_average())
+        print("Load average (1 minute) as each round started and at the end: %.2f to %.2f, "
+              "median %.2f; %s.\n" % (min(loads), max(loads), statistics.median(loads),
+                                     machine()))
         print("| Command | Median | Mean ± σ | Min | CPU (user + system) | Runs |")
         print("|---|---:|---:|---:|---:|---:|")
         median, cpu_mean = {}, {}
@@ -171,8 +211,12 @@ def main():
             quarn_label, curl_label = commands[0][0], commands[1][0]
             ratio = median[quarn_label] / median[curl_label]
             print("| %s | %.2f | ≤ %.1f | %s | %.2f |" % (
-                name, ratio, GOAL, "yes" if ratio <= GOAL else "no",
+                name, ratio, goals[name], "yes" if ratio <= goals[name] else "no",
                 cpu_mean[quarn_label] / cpu_mean[curl_label]))
+            for label, _ in commands[2:]:
+                print("| %s (reference) | %.2f | — | — | %.2f |" % (
+                    label[len("quarn add card, "):], median[label] / median[curl_label],
+                    cpu_mean[label] / cpu_mean[curl_label]))
     finally:
         if server is not None:
             server.kill()

@@ -38,6 +38,7 @@ Result<CurlApi> load_library() {
   decltype(&curl_global_init) global_init = nullptr;
   const bool complete = resolve(library, "curl_global_init", global_init) &&
                         resolve(library, "curl_global_cleanup", api.global_cleanup) &&
+                        resolve(library, "curl_version_info", api.version_info) &&
                         resolve(library, "curl_easy_init", api.easy_init) &&
                         resolve(library, "curl_easy_setopt", api.easy_setopt) &&
                         resolve(library, "curl_easy_perform", api.easy_perform) &&
@@ -64,6 +65,7 @@ Result<CurlApi> load_library() {
   }
   // The library stays loaded to the end of the process: libraries it pulled in may have
   // registered exit handlers.
+  api.library = library;
   return api;
 }
 

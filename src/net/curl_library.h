@@ -27,8 +27,12 @@ struct CurlApi {
   decltype(&curl_slist_append) slist_append;
   decltype(&curl_slist_free_all) slist_free_all;
   decltype(&curl_global_cleanup) global_cleanup;
+  decltype(&curl_version_info) version_info;
   // libcurl 7.80 and later; nullptr before.
   const char* (*url_strerror)(CURLUcode) = nullptr;
+  // The handle of the loaded library, through which the libraries it loaded in turn (its TLS
+  // library) are reached.
+  void* library = nullptr;
 };
 
 // Loads and initialises libcurl on the first call; later calls give the same table, or

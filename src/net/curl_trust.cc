@@ -1,28 +1,43 @@
+// The certificates libcurl verifies a server with, from what the environment names and the
+// system keeps: a bundle read whole, or the hashed directory that mirrors it.
 #include "net/curl_trust.h"
 
 #include <optional>
 #include <string_view>
 #include <unordered_set>
 
+#include "net/certificate_store.h"
+#include "net/curl_openssl.h"
+#include "net/hashed_directory.h"
 #include "net/local_file.h"
-#include "utils/ascii.h"
 
 namespace quarn {
 namespace {
 
-// The content of the bundle file that the library reads when none is named. Libraries
-// before 7.84 cannot say which it is: then the first of the places where the systems keep
-// theirs is taken.
-std::optional<std::string> library_bundle([[maybe_unused]] const CurlApi& api,
-                                          [[maybe_unused]] CURL* handle) {
+// What the library says of its own store, which only libraries from 7.84 on can.
+LibraryStore library_store([[maybe_unused]] const CurlApi& api, [[maybe_unused]] CURL* handle) {
+  LibraryStore store;
 #if CURL_AT_LEAST_VERSION(7, 84, 0)
-  char* path = nullptr;
-  if (api.easy_getinfo(handle, CURLINFO_CAINFO, &path) == CURLE_OK) {
-    if (path == nullptr) return std::string();  // a directory store only: nothing to read
-    Result<std::string> pem = read_regular_file(path);
-    return pem ? std::optional(std::move(*pem)) : std::nullopt;
+  char* bundle = nullptr;
+  char* directory = nullptr;
+  if (api.easy_getinfo(handle, CURLINFO_CAINFO, &bundle) == CURLE_OK &&
+      api.easy_getinfo(handle, CURLINFO_CAPATH, &directory) == CURLE_OK) {
+    store.known = true;
+    if (bundle != nullptr) store.bundle = bundle;
+    if (directory != nullptr) store.directory = directory;
   }
 #endif
+  return store;
+}
+
+// The content of the library's own bundle file. When the library cannot say which it is,
+// the first of the places where the systems keep theirs is taken.
+std::optional<std::string> library_bundle(const LibraryStore& library) {
+  if (library.known) {
+    if (!library.bundle) return std::string();  // a directory store only: nothing to read
+    Result<std::string> pem = read_regular_file(*library.bundle);
+    return pem ? std::optional(std::move(*pem)) : std::nullopt;
+  }
   for (const char* known :
        {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
         "/etc/ssl/ca-bundle.pem", "/etc/ssl/cert.pem"}) {
@@ -31,70 +46,78 @@ std::optional<std::string> library_bundle([[maybe_unused]] const CurlApi& api,
   return std::nullopt;
 }
 
-// A PEM certificate without its white space, so that line ends do not tell copies apart.
-std::string squeezed(std::string_view certificate) {
-  std::string key;
-  key.reserve(certificate.size());
-  for (char c : certificate) {
-    if (!is_ascii_whitespace(c)) key += c;
+// The certificates of `extra` that `base` lacks, each ending in a line end: libcurl would
+// parse the others twice, and parsing is the largest part of a request's time.
+std::string missing_from(std::string_view base, std::string_view extra) {
+  PemTextSet<std::string> present;
+  for (std::string_view certificate : pem_certificates(base))
+    present.insert(certificate_key(certificate));
+  std::string added;
+  for (std::string_view certificate : pem_certificates(extra)) {
+    if (present.count(certificate_key(certificate)) == 0) (added += certificate) += '\n';
   }
-  return key;
+  return added;
 }
 
 }  // namespace
 
 Status CurlTrust::apply(const CurlApi& api, CURL* handle, const TrustSettings& trust) {
   applied_ = true;
-  if (trust.bundle) {
-    if (api.easy_setopt(handle, CURLOPT_CAINFO, trust.bundle->c_str()) != CURLE_OK) {
-      return fail("The HTTP library cannot use the certificate bundle " + *trust.bundle);
-    }
-    // The library's directory store goes too; a library without one refuses this, harmlessly.
-    api.easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-  } else if (!trust.directories.empty()) {
-    // OpenSSL takes a list separated as PATH is.
-    directories_.clear();
-    for (const std::string& directory : trust.directories) {
-      if (!directories_.empty()) directories_ += ':';
-      directories_ += directory;
-    }
-    if (api.easy_setopt(handle, CURLOPT_CAPATH, directories_.c_str()) != CURLE_OK) {
-      return fail("The HTTP library cannot use certificate directories");
-    }
-    api.easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+  const LibraryStore library = library_store(api, handle);
+  const Result<SubjectHash> hash = openssl_subject_hash(api);
+  CertificateStore store = choose_certificate_store(trust, library, hash);
+  note_ = std::move(store.note);
+  switch (store.kind) {
+    case CertificateStore::Kind::kLibrary:
+      break;
+    case CertificateStore::Kind::kBundle:
+      if (api.easy_setopt(handle, CURLOPT_CAINFO, store.path.c_str()) != CURLE_OK) {
+        return fail("The HTTP library cannot use the certificate bundle " + store.path);
+      }
+      // The library's directory store goes too; a library without one refuses this, harmlessly.
+      api.easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+      break;
+    case CertificateStore::Kind::kDirectories:
+      directories_ = std::move(store.path);
+      if (api.easy_setopt(handle, CURLOPT_CAPATH, directories_.c_str()) != CURLE_OK) {
+        return fail("The HTTP library cannot use certificate directories");
+      }
+      api.easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+      break;
   }
-#if CURL_AT_LEAST_VERSION(7, 77, 0)
   if (!trust.extra) return {};
   Result<std::string> extra = read_regular_file(*trust.extra);
   if (!extra) return {};
+  if (store.mirror) {
+    // Beside a directory only what it lacks goes into memory, not the bundle it stands for.
+    hand_over(api, handle, certificates_beside(*store.mirror, *extra, *hash));
+    return {};
+  }
   std::optional<std::string> base;
-  if (trust.bundle) {
-    Result<std::string> bundle = read_regular_file(*trust.bundle);
-    if (bundle) base = std::move(*bundle);
-  } else if (!trust.directories.empty()) {
+  if (store.kind == CertificateStore::Kind::kBundle) {
+    if (Result<std::string> named = read_regular_file(*trust.bundle)) base = std::move(*named);
+  } else if (store.kind == CertificateStore::Kind::kDirectories) {
     base = std::string();
   } else {
-    base = library_bundle(api, handle);
+    base = library_bundle(library);
   }
   // The store's own bundle again, as environments often name it: nothing to add.
   if (!base || *base == *extra) return {};
-  // Only certificates the store lacks: libcurl would parse the others twice, and parsing
-  // is the largest part of a request's time.
-  std::unordered_set<std::string> present;
-  for (std::string_view certificate : pem_certificates(*base))
-    present.insert(squeezed(certificate));
-  std::string added;
-  for (std::string_view certificate : pem_certificates(*extra)) {
-    if (present.count(squeezed(certificate)) == 0) (added += certificate) += '\n';
-  }
+  const std::string added = missing_from(*base, *extra);
   if (added.empty()) return {};
-  combined_bundle_ = std::move(*base);
-  if (!combined_bundle_.empty() && combined_bundle_.back() != '\n') combined_bundle_ += '\n';
-  combined_bundle_ += added;
+  if (!base->empty() && base->back() != '\n') *base += '\n';
+  hand_over(api, handle, *base + added);
+  return {};
+}
+
+void CurlTrust::hand_over([[maybe_unused]] const CurlApi& api, [[maybe_unused]] CURL* handle,
+                          std::string bundle) {
+  if (bundle.empty()) return;
+  combined_bundle_ = std::move(bundle);
+#if CURL_AT_LEAST_VERSION(7, 77, 0)
   curl_blob blob{combined_bundle_.data(), combined_bundle_.size(), CURL_BLOB_NOCOPY};
   api.easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
 #endif
-  return {};
 }
 
 }  // namespace quarn

@@ -143,6 +143,7 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
       if (Status trusted = trust.apply(api, easy, process_trust_settings()); !trusted) {
         return fail(std::move(trusted.error()));
       }
+      if (debug_enabled() && !trust.note().empty()) debug_line(trust.note());
     }
     curl_slist* hop_headers = nullptr;
     if (std::optional<std::string> value = authorization.value_for(origin)) {

@@ -18,6 +18,12 @@ std::filesystem::path native_path(const std::string& path);
 // Other failures carry the system's error.
 Result<std::string> read_regular_file(const std::string& path);
 
+// The content of the file at `path`, symbolic links followed, read as a TLS library reads a
+// certificate file that it finds by name: opened at once (but without waiting for a FIFO's
+// writer), then refused unless it is a regular file, and read in one pass. For reading many
+// small files quickly: the type is asked of the open file rather than of the path first.
+Result<std::string> read_found_file(const std::string& path);
+
 // As read_regular_file, but reads in growing pieces and stops at the first piece after
 // which `enough` holds for the text read so far: that text is returned, as is the whole
 // file when `enough` never holds.

@@ -17,8 +17,9 @@ from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa:
                            free_port, run_quarn, template, unavailable, write_config)
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 from proxy_testing import PROXIED_HOST, RecordingProxy  # noqa: E402
-from tls_testing import (Certificates, TlsRegistry, hashed_directory,  # noqa: E402
-                         openssl_unavailable)
+from tls_testing import (SYSTEM_BUNDLE, SYSTEM_STORE, Certificates,  # noqa: E402
+                         TlsRegistry, hashed_directory, openssl_unavailable,
+                         system_store_copy)
 
 SERVED = b"// served by the private registry\nexport const Badge = () => null;\n"
 ROUTES = {"/ui/badge.tsx": (200, {"Content-Type": "text/plain"}, SERVED)}
@@ -27,6 +28,7 @@ VARIABLES = ("CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR", "NODE_EXTRA_CA_C
              "QUARN_REGISTRY_TOKEN")
 TOKEN = "q-t0ken.Abc~123_XYZ"
 FETCHING = "📥 Fetching badge...\n"
+STORE_NOTE = "quarn: debug: certificate store: "
 ADDED = "✔ Added badge to components/quarn/badge.tsx\n"
 
 certificates = None
@@ -80,33 +82,42 @@ class NetworkCase(ProjectTestCase):
                 env.pop(name, None)
         return env
 
-    def add(self, registry_url, name="badge", secrets=(), system_trusts_ca=False,
+    def add(self, registry_url, name="badge", secrets=(), store=None, debug=False,
             **variables):
         """Runs `add name` against `registry_url`; returns (stdout as text, the written
-        file). With system_trusts_ca, in a mount namespace whose system store (bundle and
-        hashed directory) also trusts the test CA. No text of `secrets` may show in the
-        output."""
+        file), and with `debug` the "certificate store" debug lines too. With `store` (made
+        by system_store_copy), in a mount namespace where that copy is the system's store. No
+        text of `secrets` may show in the output."""
         write_config(self.dir, registry_url=registry_url)
         target = self.path("components", "quarn", name + ".tsx")
         if os.path.exists(target):
             os.remove(target)
         env = self.env(**variables)
-        if system_trusts_ca:
+        if debug:
+            env["QUARN_DEBUG"] = "1"
+        if store is not None:
             require_mount_namespace()
-            ca = certificates.path("ca.pem")
-            hashed = os.listdir(certificates.path("hashed"))[0]
-            script = ("mount -t tmpfs -o size=4m tmpfs /etc/ssl/certs\n"
-                      "cp %s /etc/ssl/certs/ca-certificates.crt\n"
-                      "cp %s /etc/ssl/certs/%s\n"
-                      "exec %s add %s" % (quote(certificates.path("bundle.pem")), quote(ca),
-                                          hashed, quote(QUARN), name))
+            script = "mount --bind %s %s\nexec %s add %s" % (
+                quote(store), quote(SYSTEM_STORE), quote(QUARN), name)
             result = run_private(script, env=env, cwd=self.dir)
         else:
             result = self.quarn("add", name, env=env)
-        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        lines = result.stderr.decode().splitlines()
+        store_notes = [line for line in lines if line.startswith(STORE_NOTE)]
+        if debug:
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(all(line.startswith("quarn: debug: ") for line in lines), lines)
+        else:
+            self.assertEqual((result.returncode, result.stderr), (0, b""))
         for secret in secrets:
-            self.assertNotIn(secret.encode(), result.stdout)
-        return result.stdout.decode(), self.read("components", "quarn", name + ".tsx")
+            self.assertNotIn(secret.encode(), result.stdout + result.stderr)
+        output = result.stdout.decode(), self.read("components", "quarn", name + ".tsx")
+        return output + (store_notes,) if debug else output
+
+    def store(self, **kwargs):
+        """A copy of the system's store (system_store_copy) in a fresh directory of the
+        test's."""
+        return system_store_copy(tempfile.mkdtemp(dir=self.dir, prefix="store-"), **kwargs)
 
 
 class CertificateVariables(NetworkCase):
@@ -168,15 +179,24 @@ class CertificateVariables(NetworkCase):
         ])
 
     def test_named_store_replaces_the_system_one(self):
-        # The system's bundle and its hashed directory both trust the test CA here.
-        self.check_cases([
-            ({}, True),
-            ({"CURL_CA_BUNDLE": self.ca("selfsigned.pem")}, False),
-            ({"SSL_CERT_FILE": self.ca("selfsigned.pem")}, False),
-            ({"SSL_CERT_DIR": certificates.path("empty")}, False),
-            ({"NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")}, True),
-            ({"NODE_EXTRA_CA_CERTS": certificates.path("bundle.pem")}, True),
-        ], system_trusts_ca=True)
+        # The system's store trusts the test CA here: added as update-ca-certificates adds
+        # it (its hashed directory then stands in for the bundle), and appended to the
+        # bundle alone (the bundle is read whole).
+        for layout, kwargs in [("added as update-ca-certificates adds it", {}),
+                               ("appended to the bundle alone", {"linked": False})]:
+            with self.subTest(layout):
+                store = self.store(ca=self.ca(), **kwargs)
+                self.check_cases([
+                    ({}, True),
+                    ({"CURL_CA_BUNDLE": self.ca("selfsigned.pem")}, False),
+                    ({"SSL_CERT_FILE": self.ca("selfsigned.pem")}, False),
+                    ({"SSL_CERT_DIR": certificates.path("empty")}, False),
+                    # The system's own bundle, named: the same store.
+                    ({"SSL_CERT_FILE": SYSTEM_BUNDLE}, True),
+                    ({"NODE_EXTRA_CA_CERTS": self.ca("selfsigned.pem")}, True),
+                    ({"NODE_EXTRA_CA_CERTS": certificates.path("bundle.pem")}, True),
+                    ({"NODE_EXTRA_CA_CERTS": SYSTEM_BUNDLE}, True),
+                ], store=store)
 
     def test_named_certificates_apply_after_a_redirect_from_http(self):
         # The first request is plain http; the certificates count from the https hop on.
@@ -250,6 +270,65 @@ class CertificateVariables(NetworkCase):
                 self.assertEqual(written, template("ui/badge.tsx"))
                 self.assertTrue(registry.handshakes)
                 self.assertEqual(registry.requests, [])
+
+
+class SystemStore(NetworkCase):
+    """The system's store as the system keeps it, without a variable: verified from the hashed
+    directory beside the bundle where that directory holds exactly the bundle's certificates,
+    from the bundle read whole where it does not, and with the same trust either way."""
+
+    def test_the_store_trusts_what_it_holds_however_it_is_read(self):
+        ca, renewed = certificates.path("ca.pem"), certificates.renewed_ca()
+        directory = "%s in place of %s, each certificate read when a chain needs it" % (
+            SYSTEM_STORE, SYSTEM_BUNDLE)
+        whole = "%s, read whole (%s" % (SYSTEM_BUNDLE, SYSTEM_STORE)
+        cases = [
+            # (the test CA in the store, variables, accepted, the store's debug line)
+            ("added as update-ca-certificates adds it", {"ca": ca}, {}, True, directory),
+            ("in neither the bundle nor the directory", {}, {}, False, directory),
+            ("beside the store in NODE_EXTRA_CA_CERTS", {}, {"NODE_EXTRA_CA_CERTS": ca}, True,
+             directory),
+            # The store holds the CA, NODE_EXTRA_CA_CERTS another of the same name (renewed):
+            # OpenSSL, finding that one in memory, must find the store's beside it.
+            ("the store's CA and a renewed one of its name in NODE_EXTRA_CA_CERTS", {"ca": ca},
+             {"NODE_EXTRA_CA_CERTS": renewed}, True, directory),
+            ("a renewed CA of the name in the store, the CA in NODE_EXTRA_CA_CERTS",
+             {"ca": renewed}, {"NODE_EXTRA_CA_CERTS": ca}, True, directory),
+            ("a renewed CA of the name alone", {"ca": renewed}, {}, False, directory),
+            # A directory that does not mirror the bundle: the bundle, with libcurl's own
+            # directory beside it as before.
+            ("appended to the bundle alone", {"ca": ca, "linked": False}, {}, True,
+             whole + " lacks 1 of the "),
+            ("linked in the directory alone", {"ca": ca, "bundled": False}, {}, True,
+             whole + " holds certificates that %s lacks (1))" % SYSTEM_BUNDLE),
+            ("linked under a name that is not its subject's hash",
+             {"ca": ca, "link_name": "0badc0de.0"}, {}, True,
+             whole + "/0badc0de.0 holds a certificate filed under another hash)"),
+            ("a store without hashed names, the CA in its bundle",
+             {"ca": ca, "hashed_names": False}, {}, True,
+             whole + " holds no certificate under a hashed name)"),
+            ("a store without hashed names, the CA not in it", {"hashed_names": False}, {},
+             False, whole + " holds no certificate under a hashed name)"),
+            # A bundle named elsewhere, without hashed names beside it: read whole.
+            ("SSL_CERT_FILE naming the CA elsewhere", {}, {"SSL_CERT_FILE": ca}, True,
+             "%s, read whole (%s holds no certificate under a hashed name)"
+             % (ca, os.path.dirname(os.path.realpath(ca)))),
+        ]
+        for label, layout, variables, accepted, note in cases:
+            with self.subTest(label):
+                with TlsRegistry(certificates, "server", ROUTES) as registry:
+                    _, written, notes = self.add(registry.url, store=self.store(**layout),
+                                                 debug=True, **variables)
+                self.assertEqual(written, SERVED if accepted else template("ui/badge.tsx"))
+                self.assertTrue(registry.handshakes)
+                self.assertEqual(registry.requests, ["/ui/badge.tsx"] if accepted else [])
+                self.assertEqual(len(notes), 1, notes)
+                if note == directory:
+                    self.assertEqual(notes[0], STORE_NOTE + note)
+                else:
+                    self.assertTrue(notes[0].startswith(STORE_NOTE + note[:note.index("(")]),
+                                    notes[0])
+                    self.assertIn(note, notes[0])
 
 
 class RegistryCredentials(NetworkCase):

@@ -12,7 +12,8 @@ from quarn_testing import (QUARN, ProjectTestCase, Registry, clean_env,  # noqa:
                            free_port, template, unavailable, write_config)
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 from proxy_testing import PROXIED_HOST, RecordingProxy  # noqa: E402
-from tls_testing import SYSTEM_BUNDLE, Certificates, TlsRegistry, openssl_unavailable  # noqa
+from tls_testing import (SYSTEM_BUNDLE, SYSTEM_STORE, Certificates, TlsRegistry,  # noqa
+                         openssl_unavailable, system_store_copy)
 
 SERVED = b"// served by the test registry\nexport const Badge = () => null;\n"
 ROUTES = {"/ui/badge.tsx": (200, {"Content-Type": "text/plain"}, SERVED)}
@@ -30,16 +31,16 @@ def environment(**overrides):
 class RegistryCase(ProjectTestCase):
 
     def add_badge(self, registry_url, env, trust_test_ca=False):
-        """Runs `add badge`; with trust_test_ca, in a mount namespace whose system bundle
-        also holds the test CA. Returns the written file's bytes."""
+        """Runs `add badge`; with trust_test_ca, in a mount namespace whose system store also
+        holds the test CA, added as update-ca-certificates adds one. Returns the written
+        file's bytes."""
         write_config(self.dir, registry_url=registry_url)
         target = self.path("components", "quarn", "badge.tsx")
         if os.path.exists(target):
             os.remove(target)
         if trust_test_ca:
             script = "mount --bind %s %s\nexec %s add badge" % (
-                quote(self.certificates.path("bundle.pem")), quote(SYSTEM_BUNDLE),
-                quote(QUARN))
+                quote(self.trusting_store), quote(SYSTEM_STORE), quote(QUARN))
             result = run_private(script, env=env, cwd=self.dir)
             # The test CA was visible inside the private namespace only.
             with open(self.certificates.path("ca.pem"), "rb") as ca, \
@@ -60,6 +61,8 @@ class TlsTest(RegistryCase):
             raise unavailable(reason)
         cls.certificate_dir = tempfile.mkdtemp(prefix="quarn-certs-")
         cls.certificates = Certificates(cls.certificate_dir)
+        cls.trusting_store = system_store_copy(os.path.join(cls.certificate_dir, "store"),
+                                               ca=cls.certificates.path("ca.pem"))
 
     @classmethod
     def tearDownClass(cls):
