@@ -195,7 +195,8 @@ class ReleasePackagesTest(unittest.TestCase):
 
     def test_add_without_libcurl_uses_the_built_in_copy(self):
         """libcurl made unloadable (an empty file bound over it in a private mount
-        namespace): the registry counts as unreachable and the built-in card is written."""
+        namespace): the registry counts as unreachable, the built-in card is written and a
+        yellow line says why (the registry is the project's own)."""
         require_mount_namespace()
         executable = extract_member(npm_tarball("@quarn/linux-x64"), "package/bin/quarn",
                                     os.path.join(self.tmp, "quarn"))
@@ -211,13 +212,17 @@ class ReleasePackagesTest(unittest.TestCase):
             # First with libcurl, so that a pass below is not a registry that never answers.
             with_curl = run_private(script, env=clean_env())
             self.assertEqual(with_curl.returncode, 0, with_curl.stderr)
-            with open(os.path.join(project, "components", "quarn", "card.tsx"), "rb") as f:
+            card = os.path.join(project, "components", "quarn", "card.tsx")
+            with open(card, "rb") as f:
                 self.assertEqual(f.read(), served)
-            without = run_private("mount --bind /dev/null %s\n%s --overwrite"
+            os.remove(card)
+            without = run_private("mount --bind /dev/null %s\n%s"
                                   % (quote(os.path.realpath(match.group(1))), script.strip()),
                                   env=clean_env())
         self.assertEqual(without.returncode, 0, without.stderr)
         self.assertEqual(without.stderr, b"")
+        self.assertIn(b"%s could not be used (" % registry.url.encode(), without.stdout)
+        self.assertIn(b"): the built-in copy of card was written.", without.stdout)
         self.assertEqual(len(registry.requests), 1)
         with open(os.path.join(project, "components", "quarn", "card.tsx"), "rb") as f:
             self.assertEqual(f.read(), template("ui/card.tsx"))
