@@ -35,12 +35,15 @@ function check(condition, message) {
   }
 }
 // Runs one group of checks; an exception fails the group and lets the next one run.
+// Each group's time goes to the log: the suite is the test command's longest stage.
 async function group(name, body) {
+  const started = Date.now();
   try {
     await body();
   } catch (err) {
     check(false, `${name}: ${err && err.message ? err.message.split("\n")[0] : err}`);
   }
+  console.log(`time: ${name} ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
 const BLACK = "rgb(0, 0, 0)";

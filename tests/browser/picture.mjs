@@ -127,6 +127,9 @@ export async function checkPicture(page, check, theme, pictureDir, artifactsDir)
   }
   const parts = await pageParts(page);
   const result = await comparePngs(page.context(), readFileSync(keptPath), actual, parts);
+  // The blank page came to the front: the page goes back there, or Chromium draws it as a
+  // background tab, a frame a second or so, and every later screenshot and transition waits.
+  await page.bringToFront();
   const hint = "if the change is meant, regenerate the pictures (tests/browser/README.md)";
   if (result.size) {
     const [keptWidth, keptHeight, width, height] = result.size;
