@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs what building and testing quarn needs, skipping what is already there.
-# Usage: scripts/bootstrap.sh [build|package|test|bench]
+# Usage: scripts/bootstrap.sh [build|unit|package|test|bench]
+#   unit: the Debug build with its tests (GoogleTest, python3), which scripts/test.sh starts
+#         while the rest of what the tests need (test) is installed beside it
 set -euo pipefail
 
 mode=${1:-build}
 # ccache: scripts/test.sh, package.sh and fuzz.sh compile through it when it is there.
 packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libcurl4-openssl-dev
   libexpected-dev ccache)
+if [ "$mode" = unit ] || [ "$mode" = test ]; then
+  packages+=(libgtest-dev libgmock-dev python3)
+fi
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev python3 openssl util-linux
-    nodejs npm chromium dpkg-dev strace)
+  packages+=(clang libclang-rt-14-dev openssl util-linux nodejs npm chromium dpkg-dev strace)
   # The layout of the C++ sources is checked with this version (scripts/format.sh).
   packages+=(clang-format-14)
   # A real static server as a private registry, with TLS and a login.

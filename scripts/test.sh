@@ -42,13 +42,13 @@ stage() {  # name: ends the running stage, starts this one ("" only ends it)
   stage_cpu=$cpu
   [ -z "$stage_name" ] || echo "=== $stage_name" >&2
 }
-lane_pid=""
+lane_pids=()
 report_times() {
   local status=$?
   stage ""
-  if [ -n "$lane_pid" ]; then  # ended early: the other lane is not waited for
-    kill -- "-$lane_pid" 2>/dev/null || kill "$lane_pid" 2>/dev/null || true
-  fi
+  for pid in "${lane_pids[@]+"${lane_pids[@]}"}"; do  # ended early: a lane not waited for
+    kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true
+  done
   {
     echo "=== time per stage:  start    wall     CPU"
     sort -n "$times"
@@ -59,8 +59,24 @@ report_times() {
 }
 trap report_times EXIT
 
+mkdir -p "$root/build"
 stage "bootstrap"
-"$root/scripts/bootstrap.sh" test
+if [ "$quick" = yes ]; then
+  "$root/scripts/bootstrap.sh" test
+else
+  # What the g++ build needs first; the rest (Chromium, wine, the cross compilers, nginx, the
+  # package managers: most of a fresh machine's minute or two of installing) beside that
+  # build, which needs none of it.
+  "$root/scripts/bootstrap.sh" unit
+  rest_log="$root/build/bootstrap-rest.log"
+  (
+    trap 'stage ""' EXIT
+    stage "bootstrap: the rest, beside the g++ build"
+    "$root/scripts/bootstrap.sh" test
+  ) >"$rest_log" 2>&1 </dev/null &
+  rest_pid=$!
+  stage ""
+fi
 
 jobs=$(getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 # A build repeated on this machine (the next run from the same path; package.sh and fuzz.sh
@@ -80,62 +96,77 @@ build() {  # name, then extra CMake arguments
   cmake -S "$root" -B "$root/build/$name" -G Ninja "$@" >/dev/null
   cmake --build "$root/build/$name" -j "$jobs"
 }
-run_tests() {  # name, then extra ctest arguments
+run_tests() {  # build name, stage name, then extra ctest arguments
   local name=$1
-  shift
-  stage "$name: test"
+  stage "$2"
+  shift 2
   (cd "$root/build/$name" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@")
 }
 
 if [ "$quick" = yes ]; then
   build gcc -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
-  run_tests gcc --label-exclude browser
+  run_tests gcc "gcc: test" --label-exclude browser
   exit 0
 fi
 
-# Two lanes side by side, each a chain of builds and the tests of what it built; no lane
-# needs the other's output. Much of every test stage is waiting (the browser tests' one
-# Next.js process, wine, the registry suites' time limits, the package managers' downloads),
-# which the other lane's compiles fill. The second lane writes to a log, printed when it ends.
-lane_log="$root/build/test-lane-2.log"
-mkdir -p "$root/build"
+build gcc -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
+stage "bootstrap: waiting for the rest"
+if ! wait "$rest_pid"; then
+  cat "$rest_log" >&2
+  exit 1
+fi
 stage ""
-set -m  # the lane in its own process group, so that an early exit ends all of it
-(
-  trap 'stage ""' EXIT
-  exec >"$lane_log" 2>&1 </dev/null
 
-  # quarn.exe cross-built with mingw-w64: its unit tests, the import-table check and the
-  # end-to-end cases that hold on Windows, all under wine (one wineserver, a prefix in the
-  # build directory).
+# Three lanes side by side; no lane needs another's output. Much of every test stage is
+# waiting (Next.js and Chromium in the browser tests, wine, the registry suites' time limits,
+# the package managers' downloads), which the other lanes' compiles fill. The two lanes in
+# the background write to logs, printed when they end; each runs in its own process group,
+# so that an early exit ends all of it.
+start_lane() {  # log file, then the command
+  local log=$1
+  shift
+  set -m
+  (
+    trap 'stage ""' EXIT
+    exec >"$log" 2>&1 </dev/null
+    "$@"
+  ) &
+  lane_pids+=($!)
+  set +m
+}
+
+# quarn.exe cross-built with mingw-w64: its unit tests, the import-table check and the
+# end-to-end cases that hold on Windows, all under wine (one wineserver, a prefix in the
+# build directory). Then the packages (scripts/package.sh: a portable release build and an
+# arm64 cross build), and the suites that install and run what it made: the npm tarballs
+# with npm, pnpm, yarn 1 and 4 and bun, quarn's add in projects those managers made, qemu,
+# the executables' needs, lintian on the .deb. Last a short fuzzing run of the configuration
+# reader and the body decoder: the seed corpora replayed, then each target mutating for
+# QUARN_FUZZ_SECONDS (a search for new faults runs longer, by hand: scripts/fuzz.sh 1800).
+windows_packages_fuzz() {
   build win -DCMAKE_BUILD_TYPE=Debug \
     --toolchain "$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
-  run_tests win
-
-  # The packages (scripts/package.sh: a portable release build and an arm64 cross build),
-  # then the suites that install and run what it made: the npm tarballs with npm, pnpm, yarn
-  # 1 and 4 and bun, quarn's add in projects those managers made, qemu, the executables'
-  # needs, lintian on the .deb.
+  run_tests win "win: test"
   stage "packages: build"
   "$root/scripts/package.sh"
   stage "packages: test"
-  packaging_failed=0
+  local suite failed=0
   for suite in "$root"/tests/packaging/test_*.py; do
-    PYTHONDONTWRITEBYTECODE=1 python3 "$suite" || packaging_failed=1
+    PYTHONDONTWRITEBYTECODE=1 python3 "$suite" || failed=1
   done
-  [ "$packaging_failed" -eq 0 ]
-
-  # A short fuzzing run of the configuration reader and the body decoder: the seed corpora
-  # replayed, then each target mutating for QUARN_FUZZ_SECONDS. A search for new faults
-  # runs longer, by hand: scripts/fuzz.sh 1800.
+  [ "$failed" -eq 0 ]
   stage "fuzz"
   "$root/scripts/fuzz.sh" "${QUARN_FUZZ_SECONDS:-15}"
-) &
-lane_pid=$!
-set +m
+}
+# quarn in the projects create-next-app makes, both fixtures at once: each mostly waits (npm,
+# next build, Chromium's frames), and one after the other they were the longest stage.
+browser_tests() {
+  run_tests gcc "gcc: browser tests" --label-regex browser
+}
+start_lane "$root/build/test-lane-windows.log" windows_packages_fuzz
+start_lane "$root/build/test-lane-browser.log" browser_tests
 
-build gcc -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++
-run_tests gcc
+run_tests gcc "gcc: test" --label-exclude browser
 
 # The same suite built with clang under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Their own exit statuses keep a report from passing for quarn's status 1. Left out: the
@@ -151,15 +182,20 @@ stage ""  # the subshell times its stages itself
     -DQUARN_BROWSER_TESTS=OFF \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-  run_tests asan --exclude-regex '^(e2e\.test_(completions|man_page|packaging)|unit\.readable_case_names)$'
+  run_tests asan "asan: test" \
+    --exclude-regex '^(e2e\.test_(completions|man_page|packaging)|unit\.readable_case_names)$'
 )
 
-lane_status=0
-wait "$lane_pid" || lane_status=$?
-lane_pid=""
-echo "=== the second lane (wine, packages, fuzz): $lane_log" >&2
-cat "$lane_log" >&2
-if [ "$lane_status" -ne 0 ]; then
-  echo "=== the second lane failed (status $lane_status); its output is above" >&2
-  exit 1
-fi
+failed=0
+for lane in windows browser; do
+  status=0
+  wait "${lane_pids[0]}" || status=$?
+  lane_pids=("${lane_pids[@]:1}")
+  echo "=== the $lane lane: $root/build/test-lane-$lane.log" >&2
+  cat "$root/build/test-lane-$lane.log" >&2
+  if [ "$status" -ne 0 ]; then
+    echo "=== the $lane lane failed (status $status); its output is above" >&2
+    failed=1
+  fi
+done
+exit "$failed"
