@@ -54,7 +54,9 @@ if [ "$cross_arm64" = yes ]; then
   staged+=("$arm64/npm/@quarn/linux-arm64")
 fi
 if [ "$cross_windows" = yes ]; then
-  windows="$root/build/package-windows-x64"
+  # A build directory configured alike may be named, so that its quarn.exe is taken as it
+  # is: scripts/test.sh tests that build under wine first.
+  windows="${QUARN_WINDOWS_BUILD:-$root/build/package-windows-x64}"
   # Linked statically by the toolchain file; QUARN_STATIC_RUNTIME is for Linux.
   build "$windows" --toolchain "$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
   staged+=("$windows/npm/@quarn/win32-x64")

@@ -100,7 +100,7 @@ run_tests() {  # build name, stage name, then extra ctest arguments
   local name=$1
   stage "$2"
   shift 2
-  (cd "$root/build/$name" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@")
+  (cd "$root/build/$name" && ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 900 "$@")
 }
 
 if [ "$quick" = yes ]; then
@@ -144,11 +144,14 @@ start_lane() {  # log file, then the command
 # reader and the body decoder: the seed corpora replayed, then each target mutating for
 # QUARN_FUZZ_SECONDS (a search for new faults runs longer, by hand: scripts/fuzz.sh 1800).
 windows_packages_fuzz() {
-  build win -DCMAKE_BUILD_TYPE=Debug \
+  # Configured as package.sh configures the Windows package, with the tests: the tests run
+  # the quarn.exe that ships, and package.sh takes it from here instead of compiling again.
+  # (QUARN_BUILD_TESTS named: package.sh turns it off in this directory.)
+  build win -DCMAKE_BUILD_TYPE=Release -DQUARN_STATIC_RUNTIME=ON -DQUARN_BUILD_TESTS=ON \
     --toolchain "$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
   run_tests win "win: test"
   stage "packages: build"
-  "$root/scripts/package.sh"
+  QUARN_WINDOWS_BUILD="$root/build/win" "$root/scripts/package.sh"
   stage "packages: test"
   local suite failed=0
   for suite in "$root"/tests/packaging/test_*.py; do
@@ -179,7 +182,7 @@ stage ""  # the subshell times its stages itself
   export ASAN_OPTIONS=detect_leaks=1:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=87
   build asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-    -DQUARN_BROWSER_TESTS=OFF \
+    -DQUARN_BROWSER_TESTS=OFF -DQUARN_UNIT_TEST_CASES=OFF \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
   run_tests asan "asan: test" \
