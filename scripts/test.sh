@@ -162,8 +162,10 @@ windows_packages_fuzz() {
   "$root/scripts/fuzz.sh" "${QUARN_FUZZ_SECONDS:-15}"
 }
 # quarn in the projects create-next-app makes, both fixtures at once: each mostly waits (npm,
-# next build, Chromium's frames), and one after the other they were the longest stage.
+# next build, Chromium's frames), and one after the other they were the longest stage. At a
+# lower priority: the Windows lane is the longest chain, and the browser tests have room.
 browser_tests() {
+  renice -n 10 -p "$BASHPID" >/dev/null
   run_tests gcc "gcc: browser tests" --label-regex browser
 }
 start_lane "$root/build/test-lane-windows.log" windows_packages_fuzz
