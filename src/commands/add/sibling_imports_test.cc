@@ -23,7 +23,9 @@ std::vector<std::string> found(std::string_view source, const std::string& folde
     const char* mark = imported.kind == Kind::kPresent ? "+" : "";
     if (imported.kind == Kind::kOutOfReach) mark = "!";
     shown.push_back(mark + imported.specifier);
-    if (imported.kind != Kind::kOutOfReach) EXPECT_EQ("./" + imported.name, imported.specifier);
+    if (imported.kind != Kind::kOutOfReach) {
+      EXPECT_EQ("./" + imported.name, imported.specifier);
+    }
   }
   return shown;
 }
