@@ -63,6 +63,8 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in
                ${quarn_generated_docs}/copyright @ONLY)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quarn)
+# The user guide beside it, so that the README's links to docs/ lead somewhere in a package.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION share/doc/quarn)
 # Each in its own component, so that cmake/CPackGenerators.cmake gives each package its own.
 install(FILES ${QUARN_LICENSE_FILE} ${QUARN_NOTICES_FILE} DESTINATION share/doc/quarn
         COMPONENT licence)

@@ -2,7 +2,8 @@
 (libstdc++ and libgcc are linked in, no glibc symbol newer than 2.34) and, without libcurl,
 still adds the built-in components; every package carries the one project version and the
 MIT licence, and every package with an executable the notices of the third-party code in it
-(LICENSE and THIRD-PARTY-NOTICES, or the .deb's machine-readable copyright file)."""
+(LICENSE and THIRD-PARTY-NOTICES, or the .deb's machine-readable copyright file); the .tar.gz
+and the .deb carry the user guide (docs/) that their README links to."""
 
 import gzip
 import io
@@ -17,6 +18,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from doc_links_testing import installed_guide_links_broken  # noqa: E402
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 from packaging_testing import (ROOT, deb822_paragraphs, debian_licence_text,  # noqa: E402
                                extract_member, glibc_versions, licence, needed_libraries,
@@ -33,6 +35,13 @@ NEWEST_GLIBC = (2, 34)
 COPYRIGHT_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 # The first bytes of an ELF and of a PE executable.
 EXECUTABLE_MAGIC = (b"\x7fELF", b"MZ")
+
+
+def user_guide():
+    """The files of docs/, relative to it, with "/"."""
+    guide = os.path.join(ROOT, "docs")
+    return sorted(os.path.relpath(os.path.join(folder, name), guide).replace(os.sep, "/")
+                  for folder, _, names in os.walk(guide) for name in names)
 
 
 def npm_manifest(package):
@@ -110,15 +119,18 @@ class ReleasePackagesTest(unittest.TestCase):
         with tarfile.open(package_file(TARBALL)) as archive:
             docs = sorted(member.name for member in archive.getmembers()
                           if member.isfile() and member.name.startswith(doc))
-        self.assertEqual(docs, [doc + "LICENSE", doc + "README.md", doc + "THIRD-PARTY-NOTICES"])
+        shipped = ["LICENSE", "README.md", "THIRD-PARTY-NOTICES"]
+        shipped += ["docs/" + page for page in user_guide()]
+        self.assertEqual(docs, sorted(doc + name for name in shipped))
         for name, expected in texts.items():
             with self.subTest(tarball=name):
                 self.assertEqual(read_member(package_file(TARBALL), doc + name), expected)
         deb = self.deb_files()
         self.assertEqual(sorted(name for name in deb if name.startswith("usr/share/doc/")),
-                         ["usr/share/doc/quarn/README.md",
-                          "usr/share/doc/quarn/changelog.Debian.gz",
-                          "usr/share/doc/quarn/copyright"])
+                         sorted(["usr/share/doc/quarn/README.md",
+                                 "usr/share/doc/quarn/changelog.Debian.gz",
+                                 "usr/share/doc/quarn/copyright"] +
+                                ["usr/share/doc/quarn/docs/" + page for page in user_guide()]))
         for where, page in (("deb", gzip.decompress(deb["usr/share/man/man1/quarn.1.gz"])),
                             ("npm", read_member(npm_tarball("quarn"), "package/man/quarn.1"))):
             with self.subTest(man_page=where):
@@ -142,6 +154,29 @@ class ReleasePackagesTest(unittest.TestCase):
         for package, document in documents.items():
             with self.subTest(package=package):
                 self.assertEqual(missing_user_texts(document.decode("utf-8")), [])
+
+    def test_the_readme_links_lead_into_the_user_guide_it_ships_with(self):
+        """The .tar.gz and the .deb carry docs/ beside the README, as in the repository, so
+        that every link of the README and of the guide's pages leads somewhere in the package
+        (but those into the contributor pages, which no package carries; the .deb has the
+        licence and notices as its copyright file)."""
+        require_program(self, "dpkg-deb")
+        trees = {"tar.gz": (os.path.join(self.tmp, "quarn-%s-Linux" % self.version), ()),
+                 "deb": (os.path.join(self.tmp, "deb", "usr"), ("LICENSE", "THIRD-PARTY-NOTICES"))}
+        with tarfile.open(package_file(TARBALL)) as archive:
+            archive.extractall(self.tmp)
+        done = run(["dpkg-deb", "-x", package_file(DEB), os.path.join(self.tmp, "deb")])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for package, (prefix, elsewhere) in trees.items():
+            with self.subTest(package=package):
+                doc_dir = os.path.join(prefix, "share", "doc", "quarn")
+                self.assertTrue(os.path.isfile(os.path.join(doc_dir, "README.md")))
+                self.assertEqual(installed_guide_links_broken(doc_dir, elsewhere), [])
+                with open(os.path.join(doc_dir, "docs", "images", "components-dark.png"),
+                          "rb") as shipped, \
+                        open(os.path.join(ROOT, "docs", "images", "components-dark.png"),
+                             "rb") as kept:
+                    self.assertEqual(shipped.read(), kept.read())
 
     def test_deb_copyright_file_is_machine_readable(self):
         """/usr/share/doc/quarn/copyright in Debian's copyright format 1.0: the header names
