@@ -55,6 +55,24 @@ if (fake.musl) {
 }
 """
 
+# Holds the launcher right after it has started quarn, until the test has sent its signal: a
+# busy machine may leave the launcher unscheduled there, so that the signal arrives before any
+# of its later lines has run. node --require this-file.
+HELD_AFTER_SPAWN_JS = """
+const childProcess = require('child_process');
+const fs = require('fs');
+const spawn = childProcess.spawn;
+childProcess.spawn = (...args) => {
+  const child = spawn(...args);
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  const deadline = Date.now() + 60000;
+  while (!fs.existsSync(process.env.QUARN_TEST_SIGNALLED) && Date.now() < deadline) {
+    Atomics.wait(pause, 0, 0, 20);
+  }
+  return child;
+};
+"""
+
 
 def node_platform():
     arch = run(["node", "-p", "process.arch"]).stdout.strip()
@@ -287,15 +305,28 @@ class NpmPackagesTest(unittest.TestCase):
             for target, sent in cases:
                 with self.subTest(install=install.label, target=target, signal=sent.name):
                     self.assert_ends_of(sent, target, install.root, stand_in)
+        # A signal that reaches the launcher just after it started quarn, before its next line
+        # ran: passed on all the same, not lost with quarn left running.
+        for sent in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(held_after_spawn=True, signal=sent.name):
+                self.assert_ends_of(sent, "launcher", self.project("npm"), stand_in,
+                                    held_after_spawn=True)
 
-    def assert_ends_of(self, sent, target, project, stand_in):
+    def assert_ends_of(self, sent, target, project, stand_in, held_after_spawn=False):
         work = self.workdir(project)
         write_config(work)
         pid_file = os.path.join(work, "quarn.pid")
-        env = dict(self.sandbox.env, QUARN_TEST_PID=pid_file,
+        signalled = os.path.join(work, "signalled")
+        env = dict(self.sandbox.env, QUARN_TEST_PID=pid_file, QUARN_TEST_SIGNALLED=signalled,
                    PATH=stand_in + os.pathsep + self.sandbox.env["PATH"])
+        command = [self.bin(project), "add", "button"]
+        if held_after_spawn:
+            preload = os.path.join(work, "held-after-spawn.js")
+            with open(preload, "w", encoding="utf-8") as f:
+                f.write(HELD_AFTER_SPAWN_JS)
+            command = ["node", "--require", preload, *command]
         # In a session of its own, so that a signal to its group reaches no one else.
-        launcher = subprocess.Popen([self.bin(project), "add", "button"], cwd=work, env=env,
+        launcher = subprocess.Popen(command, cwd=work, env=env,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                     start_new_session=True)
         try:
@@ -311,6 +342,8 @@ class NpmPackagesTest(unittest.TestCase):
                 os.killpg(launcher.pid, sent)
             else:
                 os.kill(child if target == "child" else launcher.pid, sent)
+            with open(signalled, "w", encoding="ascii"):
+                pass
             launcher.wait(timeout=60)
         finally:
             if launcher.poll() is None:
