@@ -26,13 +26,6 @@ std::string lower_case(std::string_view text) {
   return out;
 }
 
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = ascii_lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 bool needs_no_escape(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '_' || c == '~';
@@ -42,10 +35,10 @@ bool needs_no_escape(char c) {
 std::string unescaped(std::string_view path) {
   std::string out;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && hex_digit_value(path[i + 1]) >= 0 &&
-        hex_digit_value(path[i + 2]) >= 0) {
+    if (path[i] == '%' && i + 2 < path.size() && ascii_hex_value(path[i + 1]) >= 0 &&
+        ascii_hex_value(path[i + 2]) >= 0) {
       const char c =
-          static_cast<char>(hex_digit_value(path[i + 1]) * 16 + hex_digit_value(path[i + 2]));
+          static_cast<char>(ascii_hex_value(path[i + 1]) * 16 + ascii_hex_value(path[i + 2]));
       out += needs_no_escape(c) ? std::string(1, c) : std::string(path.substr(i, 3));
       i += 2;
     } else {

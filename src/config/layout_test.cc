@@ -40,6 +40,18 @@ class SrcLayoutTest : public ::testing::Test {
     }
   }
 
+  // A new directory holding `entries` (as make() takes them); returns them for messages.
+  std::string make_afresh(const std::vector<std::string>& entries) {
+    TearDown();
+    SetUp();
+    std::string described;
+    for (const std::string& entry : entries) {
+      make(entry);
+      described += "[" + entry + "] ";
+    }
+    return described;
+  }
+
   std::string dir_;
 };
 
@@ -60,13 +72,7 @@ TEST_F(SrcLayoutTest, OnlyASrcAppDirectoryWithNothingAtAppCounts) {
       {{"src/", "src/app/", "app -> gone"}, true},  // links are followed, as Next.js does
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
-    std::string described;
-    for (const std::string& entry : c.entries) {
-      make(entry);
-      described += "[" + entry + "] ";
-    }
+    const std::string described = make_afresh(c.entries);
     EXPECT_EQ(uses_src_layout(dir_), c.src_layout) << described;
   }
 }
@@ -92,13 +98,7 @@ TEST_F(SrcLayoutTest, InitialConfigFollowsTheLayoutAndTheLanguage) {
       {{"src/", "src/jsconfig.json"}, "lib/utils.ts", "components/quarn"},  // the root's only
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
-    std::string described;
-    for (const std::string& entry : c.entries) {
-      make(entry);
-      described += "[" + entry + "] ";
-    }
+    const std::string described = make_afresh(c.entries);
     const QuarnConfig config = initial_config(dir_);
     EXPECT_EQ(config.style_dir, c.style_dir) << described;
     EXPECT_EQ(config.components_dir, c.components_dir) << described;

@@ -31,6 +31,14 @@ inline bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+inline int ascii_hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // The C0 controls and DEL.
 inline bool is_ascii_control(char c) {
   const auto byte = static_cast<unsigned char>(c);

@@ -17,6 +17,13 @@
 namespace quarn::add {
 namespace {
 
+// A failure on one line: its message, then each cause after ": ".
+std::string on_one_line(const Error& failure) {
+  std::string line = failure.message;
+  for (const std::string& cause : failure.causes) line += ": " + cause;
+  return line;
+}
+
 // For QUARN_DEBUG, one line per registry attempt: the URL, what came of it and which copy
 // is written.
 void debug_registry_attempt(const std::string& component, const QuarnConfig& config,
@@ -31,21 +38,18 @@ void debug_registry_attempt(const std::string& component, const QuarnConfig& con
     line +=
         std::to_string(fetched->size()) + " bytes of text received; the registry's copy is used";
   } else {
-    line += fetched.error().message;
-    for (const std::string& cause : fetched.error().causes) line += ": " + cause;
+    line += on_one_line(fetched.error());
     line += built_in ? "; the built-in copy is used" : "; no built-in copy";
   }
   debug_line(line);
 }
 
-// A failed fetch in a few words: the status alone for a status, else the message and its causes.
+// A failed fetch in a few words: the status alone for a status, else the whole failure.
 std::string problem_of(const Error& failure) {
   if (failure.message == kStatusFailure && failure.causes.size() == 1) {
     return failure.causes.front();
   }
-  std::string problem = failure.message;
-  for (const std::string& cause : failure.causes) problem += ": " + cause;
-  return problem;
+  return on_one_line(failure);
 }
 
 std::string shown_registry(const QuarnConfig& config) {

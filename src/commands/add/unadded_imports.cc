@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "commands/add/word_list.h"
 #include "terminal/style.h"
 #include "utils/ascii.h"
 #include "utils/display_path.h"
@@ -18,12 +19,6 @@ bool one_plain_word(const std::string& name) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '_' || c == '-';
   });
-}
-
-std::string specifier_list(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
-  return text;
 }
 
 }  // namespace
@@ -49,12 +44,12 @@ void name_unadded_imports(const std::vector<UnaddedImport>& imports) {
         by_hand.push_back(shown);
       }
     }
-    print_line(paint(colored("ℹ " + display_path(file) + " imports " + specifier_list(specifiers) +
+    print_line(paint(colored("ℹ " + display_path(file) + " imports " + comma_separated(specifiers) +
                                  ", which quarn could not add.",
                              Color::kYellow)));
     for (const std::string& command : commands) print_line(command);
     if (!by_hand.empty()) {
-      print_line("  quarn cannot add " + specifier_list(by_hand) + ": add " +
+      print_line("  quarn cannot add " + comma_separated(by_hand) + ": add " +
                  (by_hand.size() == 1 ? "it" : "them") + " by hand.");
     }
   }

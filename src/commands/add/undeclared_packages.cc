@@ -5,6 +5,7 @@
 #include <set>
 
 #include "commands/add/module_specifiers.h"
+#include "commands/add/word_list.h"
 #include "commands/installer.h"
 #include "config/project.h"
 #include "terminal/style.h"
@@ -27,12 +28,6 @@ bool mapped(const std::optional<ImportPaths>& paths, std::string_view specifier)
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
 }
 
 }  // namespace
@@ -68,10 +63,10 @@ void name_undeclared_packages(const std::vector<std::string>& files,
   }
   if (importers.empty()) return;
   const std::vector<std::string> names(missing.begin(), missing.end());
-  print_line(
-      paint(colored("ℹ " + joined(importers) + (importers.size() == 1 ? " imports " : " import ") +
-                        joined(names) + ", which package.json does not list.",
-                    Color::kYellow)));
+  print_line(paint(colored("ℹ " + comma_separated(importers) +
+                               (importers.size() == 1 ? " imports " : " import ") +
+                               comma_separated(names) + ", which package.json does not list.",
+                           Color::kYellow)));
   print_install_command(find_package_manager("."), names);
 }
 
