@@ -59,40 +59,14 @@ std::string missing_from(std::string_view base, std::string_view extra) {
   return added;
 }
 
-}  // namespace
-
-Status CurlTrust::apply(const CurlApi& api, CURL* handle, const TrustSettings& trust) {
-  applied_ = true;
-  const LibraryStore library = library_store(api, handle);
-  const Result<SubjectHash> hash = openssl_subject_hash(api);
-  CertificateStore store = choose_certificate_store(trust, library, hash);
-  note_ = std::move(store.note);
-  switch (store.kind) {
-    case CertificateStore::Kind::kLibrary:
-      break;
-    case CertificateStore::Kind::kBundle:
-      if (api.easy_setopt(handle, CURLOPT_CAINFO, store.path.c_str()) != CURLE_OK) {
-        return fail("The HTTP library cannot use the certificate bundle " + store.path);
-      }
-      // The library's directory store goes too; a library without one refuses this, harmlessly.
-      api.easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-      break;
-    case CertificateStore::Kind::kDirectories:
-      directories_ = std::move(store.path);
-      if (api.easy_setopt(handle, CURLOPT_CAPATH, directories_.c_str()) != CURLE_OK) {
-        return fail("The HTTP library cannot use certificate directories");
-      }
-      api.easy_setopt(handle, CURLOPT_CAINFO, nullptr);
-      break;
-  }
+// The certificates to hand over in memory for `trust.extra`: beside a directory only those it
+// lacks, not the bundle it stands for; beside a bundle file that bundle with them.
+std::string extra_bundle(const TrustSettings& trust, const CertificateStore& store,
+                         const LibraryStore& library, const Result<SubjectHash>& hash) {
   if (!trust.extra) return {};
   Result<std::string> extra = read_regular_file(*trust.extra);
   if (!extra) return {};
-  if (store.mirror) {
-    // Beside a directory only what it lacks goes into memory, not the bundle it stands for.
-    hand_over(api, handle, certificates_beside(*store.mirror, *extra, *hash));
-    return {};
-  }
+  if (store.mirror) return certificates_beside(*store.mirror, *extra, *hash);
   std::optional<std::string> base;
   if (store.kind == CertificateStore::Kind::kBundle) {
     if (Result<std::string> named = read_regular_file(*trust.bundle)) base = std::move(*named);
@@ -106,18 +80,57 @@ Status CurlTrust::apply(const CurlApi& api, CURL* handle, const TrustSettings& t
   const std::string added = missing_from(*base, *extra);
   if (added.empty()) return {};
   if (!base->empty() && base->back() != '\n') *base += '\n';
-  hand_over(api, handle, *base + added);
+  return *base + added;
+}
+
+}  // namespace
+
+void CurlTrust::choose(const CurlApi& api, CURL* handle) {
+  const LibraryStore library = library_store(api, handle);
+  const Result<SubjectHash> hash = openssl_subject_hash(api);
+  store_ = choose_certificate_store(trust_, library, hash);
+  extra_bundle_ = extra_bundle(trust_, *store_, library, hash);
+  store_->mirror.reset();  // the certificates' texts, needed no more
+}
+
+Status CurlTrust::apply(const CurlApi& api, CURL* handle) {
+  if (!store_) choose(api, handle);
+  const CertificateStore& store = *store_;
+  switch (store.kind) {
+    case CertificateStore::Kind::kLibrary:
+      break;
+    case CertificateStore::Kind::kBundle:
+      if (api.easy_setopt(handle, CURLOPT_CAINFO, store.path.c_str()) != CURLE_OK) {
+        return fail("The HTTP library cannot use the certificate bundle " + store.path);
+      }
+      // The library's directory store goes too; a library without one refuses this, harmlessly.
+      api.easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+      break;
+    case CertificateStore::Kind::kDirectories:
+      if (api.easy_setopt(handle, CURLOPT_CAPATH, store.path.c_str()) != CURLE_OK) {
+        return fail("The HTTP library cannot use certificate directories");
+      }
+      api.easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+      break;
+  }
+#if CURL_AT_LEAST_VERSION(7, 77, 0)
+  // In memory: it replaces the bundle file and joins the directories.
+  if (!extra_bundle_.empty()) {
+    curl_blob blob{extra_bundle_.data(), extra_bundle_.size(), CURL_BLOB_NOCOPY};
+    api.easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  }
+#endif
   return {};
 }
 
-void CurlTrust::hand_over([[maybe_unused]] const CurlApi& api, [[maybe_unused]] CURL* handle,
-                          std::string bundle) {
-  if (bundle.empty()) return;
-  combined_bundle_ = std::move(bundle);
-#if CURL_AT_LEAST_VERSION(7, 77, 0)
-  curl_blob blob{combined_bundle_.data(), combined_bundle_.size(), CURL_BLOB_NOCOPY};
-  api.easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
-#endif
+const std::string& CurlTrust::note() const {
+  static const std::string none;
+  return store_ ? store_->note : none;
+}
+
+CurlTrust& process_curl_trust() {
+  static CurlTrust trust(process_trust_settings());
+  return trust;
 }
 
 }  // namespace quarn

@@ -113,7 +113,8 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
 
   // Whatever the handle points to outlives it.
   char error_text[CURL_ERROR_SIZE] = "";
-  CurlTrust trust;
+  CurlTrust& trust = process_curl_trust();
+  bool trusted = false;
   std::unique_ptr<curl_slist, ListCleanup> headers(nullptr, ListCleanup{&api});
   std::unique_ptr<CURL, EasyCleanup> handle(api.easy_init(), EasyCleanup{&api});
   if (!handle) return fail("Failed to create an HTTP client");
@@ -136,13 +137,13 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
                  proxy_note(route, origin.host, "none"));
     }
     // The certificates matter from the first https request on; plain http never reads them.
-    if (origin.scheme == "https" && !trust.applied()) {
+    if (origin.scheme == "https" && !trusted) {
       if (debug_enabled()) {
         debug_line(certificates_note(process_trust_settings(), process_environment, true));
       }
-      if (Status trusted = trust.apply(api, easy, process_trust_settings()); !trusted) {
-        return fail(std::move(trusted.error()));
-      }
+      if (Status applied = trust.apply(api, easy); !applied)
+        return fail(std::move(applied.error()));
+      trusted = true;
       if (debug_enabled() && !trust.note().empty()) debug_line(trust.note());
     }
     curl_slist* hop_headers = nullptr;
