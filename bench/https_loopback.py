@@ -1,5 +1,6 @@
 """quarn against curl fetching the same component over HTTPS from 127.0.0.1 with the same
-trust, three ways of trusting a private CA. Prints Markdown for bench/README.md.
+trust, three ways of trusting a private CA; and `add form`, which brings button and input,
+against one curl fetching the three files. Prints Markdown for bench/README.md.
 
 Usage: https_loopback.py QUARN [ROUNDS [RUNS]]   (default 10 rounds of 20 runs per command)
 
@@ -12,7 +13,9 @@ over whose /etc/ssl/certs a copy of the system's store is mounted, the CA added 
 update-ca-certificates adds one (the bundle and a hashed link), so neither reads a variable;
 it is left out where namespaces are not available. Beside it, for reference, quarn told by
 SSL_CERT_DIR to verify from that directory, which it then does without checking first that
-the directory mirrors the bundle. The load average is printed with the figures.
+the directory mirrors the bundle. The packages that `add form` installs go to a stand-in
+npm (a shell script that exits 0), whose start quarn pays. The load average is printed with
+the figures.
 
 Needs Linux with hyperfine, curl, openssl and python3.
 """
@@ -32,6 +35,8 @@ from quarn_testing import clean_env, write_config  # noqa: E402
 from namespace_testing import mount_namespace_unavailable, quote  # noqa: E402
 from tls_testing import SYSTEM_STORE, Certificates, system_store_copy  # noqa: E402
 
+# form and the two components it imports, which quarn adds with it.
+FORM = ("form", "button", "input")
 TRUST_VARIABLES = ("CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR", "NODE_EXTRA_CA_CERTS",
                    "NETRC", "QUARN_REGISTRY_TOKEN")
 
@@ -39,10 +44,13 @@ TRUST_VARIABLES = ("CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR", "NODE_EXTR
 def start_server(work, certificates):
     registry = os.path.join(work, "registry")
     os.makedirs(os.path.join(registry, "ui"))
-    with open(os.path.join(ROOT, "src", "assets", "templates", "ui", "card.tsx"), "rb") as f:
-        served = b"// served by the bench registry over HTTPS\n" + f.read()
-    with open(os.path.join(registry, "ui", "card.tsx"), "wb") as f:
-        f.write(served)
+    served = {}
+    for name in ("card",) + FORM:
+        with open(os.path.join(ROOT, "src", "assets", "templates", "ui", name + ".tsx"),
+                  "rb") as f:
+            served[name] = b"// served by the bench registry over HTTPS\n" + f.read()
+        with open(os.path.join(registry, "ui", name + ".tsx"), "wb") as f:
+            f.write(served[name])
     port_file = os.path.join(work, "port")
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "bench", "serve_registry.py"),
                                registry, port_file, certificates.path("server.pem"),
@@ -60,19 +68,23 @@ def start_server(work, certificates):
 
 def cases(certificates):
     """(name, quarn's variables, curl's variables, in the namespace whose system store
-    holds the CA, goal: quarn's median over curl's at most, quarn's variables for a
-    reference row or None). Each pair trusts the same certificates."""
+    holds the CA, goal: quarn's median over curl's at most or None, quarn's variables for a
+    reference row or None, the components fetched). Each pair trusts the same certificates."""
     ca, bundle = certificates.path("ca.pem"), certificates.path("bundle.pem")
     return [
         ("SSL_CERT_FILE names the CA", {"SSL_CERT_FILE": ca}, {"SSL_CERT_FILE": ca}, False,
-         1.1, None),
+         1.1, None, ("card",)),
         # quarn adds the CA beside the system's store; curl reads a file that holds the
         # system's bundle and the CA, which is what it needs for the same trust.
         ("NODE_EXTRA_CA_CERTS beside the system store", {"NODE_EXTRA_CA_CERTS": ca},
-         {"CURL_CA_BUNDLE": bundle}, False, 0.5, None),
+         {"CURL_CA_BUNDLE": bundle}, False, 0.5, None, ("card",)),
         # The reference: quarn told to verify from the directory, which it then does without
         # first checking that the directory mirrors the bundle (the same trust here).
-        ("system store holding the CA", {}, {}, True, 0.5, {"SSL_CERT_DIR": SYSTEM_STORE}),
+        ("system store holding the CA", {}, {}, True, 0.5, {"SSL_CERT_DIR": SYSTEM_STORE},
+         ("card",)),
+        # Three requests in one run: quarn makes a connection for each, curl one for all.
+        ("form and the two it brings, system store holding the CA", {}, {}, True, None, None,
+         FORM),
     ]
 
 
@@ -96,17 +108,18 @@ def command(program_words, variables):
     return " ".join(["env"] + ["%s=%s" % item for item in variables.items()] + program_words)
 
 
-def check(project, words, expected_path, expected, env, namespace_script):
-    """Runs the command once and fails the bench unless it wrote `expected`."""
-    subprocess.run(["sh", "-c", "rm -rf components card.tsx"], cwd=project, check=True)
+def check(project, words, expected, env, namespace_script):
+    """Runs the command once and fails the bench unless it wrote `expected`, {path: bytes}."""
+    subprocess.run(["sh", "-c", "rm -rf components *.tsx"], cwd=project, check=True)
     argv = words.split()
     if namespace_script:
         argv = ["unshare", "--mount", "--propagation", "private", "sh", "-e", "-c",
                 namespace_script + "exec " + words]
     subprocess.run(argv, cwd=project, env=env, stdout=subprocess.DEVNULL, check=True)
-    with open(os.path.join(project, expected_path), "rb") as f:
-        if f.read() != expected:
-            sys.exit("bench: '%s' did not write what the registry serves" % words)
+    for path, text in expected.items():
+        with open(os.path.join(project, path), "rb") as f:
+            if f.read() != text:
+                sys.exit("bench: '%s' did not write what the registry serves" % words)
 
 
 def main():
@@ -125,7 +138,14 @@ def main():
         os.makedirs(os.path.join(work, "home"))
         os.makedirs(project)
         write_config(project, registry_url=url)
+        # The packages of button go to a stand-in npm: the package manager is not timed.
+        stand_in = os.path.join(work, "bin")
+        os.makedirs(stand_in)
+        with open(os.path.join(stand_in, "npm"), "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(os.path.join(stand_in, "npm"), 0o755)
         env = clean_env(NO_COLOR="1", HOME=os.path.join(work, "home"))
+        env["PATH"] = stand_in + os.pathsep + env.get("PATH", os.defpath)
         for name in TRUST_VARIABLES:
             env.pop(name, None)
         namespace_reason = mount_namespace_unavailable()
@@ -133,31 +153,34 @@ def main():
         namespace = "mount --bind %s %s\n" % (quote(store), quote(SYSTEM_STORE))
         reset = os.path.join(work, "reset")
         with open(reset, "w") as f:
-            f.write("#!/bin/sh\ncd %s && rm -rf components card.tsx\n" % quote(project))
+            f.write("#!/bin/sh\ncd %s && rm -rf components *.tsx\n" % quote(project))
         os.chmod(reset, 0o755)
 
         plan = []  # (case, [(label, command)], namespace script or "")
         goals = {}
-        for name, quarn_variables, curl_variables, in_namespace, goal, reference in cases(
-                certificates):
+        for (name, quarn_variables, curl_variables, in_namespace, goal, reference,
+             fetched) in cases(certificates):
             goals[name] = goal
             if in_namespace and namespace_reason:
                 print("Left out, %s: %s.\n" % (name, namespace_reason))
                 continue
             script = namespace if in_namespace else ""
-            quarn_command = command([quarn, "add", "card"], quarn_variables)
-            curl_command = command(["curl", "-s", "-o", "card.tsx", url + "/ui/card.tsx"],
-                                   curl_variables)
-            check(project, quarn_command, "components/quarn/card.tsx", served, env, script)
-            check(project, curl_command, "card.tsx", served, env, script)
-            commands = [("quarn add card, " + name, quarn_command),
+            added = {"components/quarn/%s.tsx" % item: served[item] for item in fetched}
+            downloaded = {"%s.tsx" % item: served[item] for item in fetched}
+            quarn_command = command([quarn, "add", fetched[0]], quarn_variables)
+            curl_command = command(["curl", "-s"] + [
+                word for item in fetched
+                for word in ("-o", "%s.tsx" % item, "%s/ui/%s.tsx" % (url, item))],
+                curl_variables)
+            check(project, quarn_command, added, env, script)
+            check(project, curl_command, downloaded, env, script)
+            commands = [("quarn add %s, %s" % (fetched[0], name), quarn_command),
                         ("curl -s -o, " + name, curl_command)]
             if reference is not None:
-                reference_command = command([quarn, "add", "card"], reference)
-                check(project, reference_command, "components/quarn/card.tsx", served, env,
-                      script)
-                commands.append(("quarn add card, %s, %s" % (
-                    name, " ".join("%s=%s" % item for item in reference.items())),
+                reference_command = command([quarn, "add", fetched[0]], reference)
+                check(project, reference_command, added, env, script)
+                commands.append(("quarn add %s, %s, %s" % (
+                    fetched[0], name, " ".join("%s=%s" % item for item in reference.items())),
                     reference_command))
             plan.append((name, commands, script))
 
@@ -210,12 +233,14 @@ def main():
         for name, commands, _ in plan:
             quarn_label, curl_label = commands[0][0], commands[1][0]
             ratio = median[quarn_label] / median[curl_label]
-            print("| %s | %.2f | ≤ %.1f | %s | %.2f |" % (
-                name, ratio, goals[name], "yes" if ratio <= goals[name] else "no",
+            goal = goals[name]
+            print("| %s | %.2f | %s | %s | %.2f |" % (
+                name, ratio, "—" if goal is None else "≤ %.1f" % goal,
+                "—" if goal is None else "yes" if ratio <= goal else "no",
                 cpu_mean[quarn_label] / cpu_mean[curl_label]))
             for label, _ in commands[2:]:
                 print("| %s (reference) | %.2f | — | — | %.2f |" % (
-                    label[len("quarn add card, "):], median[label] / median[curl_label],
+                    label.split(", ", 1)[1], median[label] / median[curl_label],
                     cpu_mean[label] / cpu_mean[curl_label]))
     finally:
         if server is not None:
