@@ -140,8 +140,10 @@ start_lane() {  # log file, then the command
 # build directory). Then the packages (scripts/package.sh: a portable release build and an
 # arm64 cross build), and the suites that install and run what it made: the npm tarballs
 # with npm, pnpm, yarn 1 and 4 and bun, quarn's add in projects those managers made, qemu,
-# the executables' needs, lintian on the .deb. The longest lane.
-windows_packages() {
+# the executables' needs, lintian on the .deb. Last a short fuzzing run of the configuration
+# reader and the body decoder: the seed corpora replayed, then each target mutating for
+# QUARN_FUZZ_SECONDS (a search for new faults runs longer, by hand: scripts/fuzz.sh 1800).
+windows_packages_fuzz() {
   # Configured as package.sh configures the Windows package, with the tests: the tests run
   # the quarn.exe that ships, and package.sh takes it from here instead of compiling again.
   # (QUARN_BUILD_TESTS named: package.sh turns it off in this directory.)
@@ -156,6 +158,8 @@ windows_packages() {
     PYTHONDONTWRITEBYTECODE=1 python3 "$suite" || failed=1
   done
   [ "$failed" -eq 0 ]
+  stage "fuzz"
+  "$root/scripts/fuzz.sh" "${QUARN_FUZZ_SECONDS:-15}"
 }
 # quarn in the projects create-next-app makes, both fixtures at once: each mostly waits (npm,
 # next build, Chromium's frames), and one after the other they were the longest stage. At a
@@ -164,7 +168,7 @@ browser_tests() {
   renice -n 10 -p "$BASHPID" >/dev/null
   run_tests gcc "gcc: browser tests" --label-regex browser
 }
-start_lane "$root/build/test-lane-windows.log" windows_packages
+start_lane "$root/build/test-lane-windows.log" windows_packages_fuzz
 start_lane "$root/build/test-lane-browser.log" browser_tests
 
 run_tests gcc "gcc: test" --label-exclude browser
@@ -186,13 +190,6 @@ stage ""  # the subshell times its stages itself
   run_tests asan "asan: test" \
     --exclude-regex '^(e2e\.test_(completions|man_page|packaging)|unit\.readable_case_names)$'
 )
-
-# A short fuzzing run of the configuration reader and the body decoder: the seed corpora
-# replayed, then each target mutating for QUARN_FUZZ_SECONDS (a search for new faults runs
-# longer, by hand: scripts/fuzz.sh 1800). In this lane, which ends first: at the end of the
-# Windows lane it made the longest chain longer still.
-stage "fuzz"
-"$root/scripts/fuzz.sh" "${QUARN_FUZZ_SECONDS:-15}"
 
 failed=0
 for lane in windows browser; do
