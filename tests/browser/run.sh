@@ -196,6 +196,31 @@ kill -- "-$server_pid" 2>/dev/null || true
 wait "$server_pid" 2>/dev/null || true
 server_pid=""
 
+# The passes below add the same components to the same project, whose node_modules already
+# holds their packages: npm would find them up to date (40 s of npm here, at the end of the
+# longest lane of the test command). A stand-in npm records what quarn asks for instead, and
+# that must be what quarn says it installs.
+stand_in="$work/stand-in-npm"
+mkdir "$stand_in"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/npm-asked"\n' "$work" >"$stand_in/npm"
+chmod +x "$stand_in/npm"
+add_components_again() {
+  local name output announced=""
+  : >"$work/npm-asked"
+  for name in "${components[@]}"; do
+    output=$(env -u CLICOLOR_FORCE PATH="$stand_in:$PATH" "$quarn" add "$name") ||
+      fail "quarn add $name ended with status $?: $output"
+    printf '%s\n' "$output"
+    announced+=$(sed -n 's/^📦 Installing dependencies: \(.*\)\.\.\.$/install \1/p' <<<"$output" |
+      sed 's/, / /g')
+    announced+=$'\n'
+  done
+  expect_output "what npm was asked for" "$(grep -v '^$' <<<"$announced")" \
+    "$(cat "$work/npm-asked")"
+  grep -q "^install next-themes lucide-react$" "$work/npm-asked" ||
+    fail "npm was not asked for theme-toggle's packages"
+}
+
 step "helper at src/utils/cn.ts, components in src/ui"
 rm -rf quarn.json src/lib src/components .next
 printf '{"style_dir": "src/utils/cn.ts", "components_dir": "src/ui", "registry_url": null}\n' \
@@ -209,9 +234,7 @@ expect_output "init with the moved helper" "🚀 Initializing Quarn...
 ✔ Created src/utils/cn.ts
 
 ✨ Quarn initialized successfully!" "$output"
-for name in "${components[@]}"; do
-  run_quarn add "$name"
-done
+add_components_again
 cmp "$templates/base/utils.ts" src/utils/cn.ts
 for name in "${components[@]}"; do
   # The templates with their one import of the helper pointed at it: nothing else differs.
@@ -261,14 +284,12 @@ node -e '
   config.registry_url = null;
   fs.writeFileSync("quarn.json", JSON.stringify(config, null, 2));
 '
-for name in "${components[@]}"; do
-  run_quarn add "$name"
-done
+add_components_again
 cmp "$templates/base/utils.js" src/lib/utils.js
 for name in "${components[@]}"; do
   cmp "$templates/ui/$name.tsx" "src/components/quarn/$name.tsx"
 done
-# After quarn add, whose npm install would bring it back.
+# Out of reach as in a project that never installed it (npm's install would bring it back).
 mv node_modules/typescript "$work/typescript-aside"
 step "next build (JavaScript)"
 ./node_modules/.bin/next build 2>&1 | tee "$artifacts/next-build-javascript.log"
