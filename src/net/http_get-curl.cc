@@ -141,8 +141,9 @@ Result<HttpResponse> perform_get(const CurlApi& api, const std::string& url,
       if (debug_enabled()) {
         debug_line(certificates_note(process_trust_settings(), process_environment, true));
       }
-      if (Status applied = trust.apply(api, easy); !applied)
+      if (Status applied = trust.apply(api, easy); !applied) {
         return fail(std::move(applied.error()));
+      }
       trusted = true;
       if (debug_enabled() && !trust.note().empty()) debug_line(trust.note());
     }

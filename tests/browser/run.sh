@@ -202,20 +202,22 @@ server_pid=""
 # that must be what quarn says it installs.
 stand_in="$work/stand-in-npm"
 mkdir "$stand_in"
-printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/npm-asked"\n' "$work" >"$stand_in/npm"
+cat >"$stand_in/npm" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/npm-asked"
+EOF
 chmod +x "$stand_in/npm"
 add_components_again() {
-  local name output announced=""
+  local name output said=""
   : >"$work/npm-asked"
   for name in "${components[@]}"; do
     output=$(env -u CLICOLOR_FORCE PATH="$stand_in:$PATH" "$quarn" add "$name") ||
       fail "quarn add $name ended with status $?: $output"
     printf '%s\n' "$output"
-    announced+=$(sed -n 's/^📦 Installing dependencies: \(.*\)\.\.\.$/install \1/p' <<<"$output" |
-      sed 's/, / /g')
-    announced+=$'\n'
+    said+="$output"$'\n'
   done
-  expect_output "what npm was asked for" "$(grep -v '^$' <<<"$announced")" \
+  expect_output "what npm was asked for" \
+    "$(sed -n 's/^📦 Installing dependencies: \(.*\)\.\.\.$/install \1/p' <<<"$said" | sed 's/, / /g')" \
     "$(cat "$work/npm-asked")"
   grep -q "^install next-themes lucide-react$" "$work/npm-asked" ||
     fail "npm was not asked for theme-toggle's packages"

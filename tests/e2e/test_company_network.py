@@ -199,6 +199,51 @@ class CertificateVariables(NetworkCase):
                     ({"NODE_EXTRA_CA_CERTS": SYSTEM_BUNDLE}, True),
                 ], store=store)
 
+    def test_every_request_of_a_run_verifies_with_the_same_store(self):
+        """form brings button and input: three requests, each on a handle of its own, each
+        verified with the store the variables make (chosen once a run)."""
+        ca = self.ca()
+        # The packages button needs go to a stand-in npm.
+        os.mkdir(self.path("bin"))
+        write_stand_in_npm(self.path("bin"))
+        path = self.path("bin") + os.pathsep + os.environ["PATH"]
+        served = {name: b"// served\n" + template("ui/%s.tsx" % name)
+                  for name in ("form", "button", "input")}
+        routes = {"/ui/%s.tsx" % name: (200, {"Content-Type": "text/plain"}, text)
+                  for name, text in served.items()}
+        mirrored = "%s in place of %s, each certificate read when a chain needs it" % (
+            SYSTEM_STORE, SYSTEM_BUNDLE)
+        # (label, variables, the system store's layout or None for this machine's, the
+        # store's debug line where it is known: SSL_CERT_DIR's directories have none)
+        cases = [
+            ("a named bundle", {"SSL_CERT_FILE": ca}, None, "%s, read whole" % ca),
+            ("named directories", {"SSL_CERT_DIR": certificates.path("hashed")}, None, None),
+            ("the system's directory in place of its bundle", {}, {"ca": ca}, mirrored),
+            ("extra certificates beside that directory", {"NODE_EXTRA_CA_CERTS": ca}, {},
+             mirrored),
+            ("extra certificates beside the bundle read whole",
+             {"NODE_EXTRA_CA_CERTS": ca}, {"hashed_names": False},
+             "%s, read whole" % SYSTEM_BUNDLE),
+        ]
+        for label, variables, layout, note in cases:
+            with self.subTest(label):
+                shutil.rmtree(self.path("components"), ignore_errors=True)
+                store = self.store(**layout) if layout is not None else None
+                with TlsRegistry(certificates, "server", routes) as registry:
+                    _, _, notes = self.add(registry.url, "form", store=store, debug=True,
+                                           PATH=path, **variables)
+                self.assertEqual(registry.requests, ["/ui/form.tsx", "/ui/button.tsx",
+                                                     "/ui/input.tsx"])
+                self.assertEqual(registry.handshakes, ["ok"] * 3)
+                for name, text in served.items():
+                    self.assertEqual(self.read("components", "quarn", name + ".tsx"), text, name)
+                if note is None:
+                    self.assertEqual(notes, [])
+                else:
+                    self.assertEqual(len(notes), 3, notes)
+                    self.assertEqual(len(set(notes)), 1, notes)
+                    self.assertTrue(notes[0].startswith(STORE_NOTE + note), notes[0])
+
     def test_named_certificates_apply_after_a_redirect_from_http(self):
         # The first request is plain http; the certificates count from the https hop on.
         with TlsRegistry(certificates, "server", ROUTES) as secure, \
@@ -277,51 +322,6 @@ class SystemStore(NetworkCase):
     """The system's store as the system keeps it, without a variable: verified from the hashed
     directory beside the bundle where that directory holds exactly the bundle's certificates,
     from the bundle read whole where it does not, and with the same trust either way."""
-
-    def test_every_request_of_a_run_verifies_with_the_same_store(self):
-        """form brings button and input: three requests, each on a handle of its own, each
-        verified with the store the variables make (chosen once a run)."""
-        ca = certificates.path("ca.pem")
-        # The packages button needs go to a stand-in npm.
-        os.mkdir(self.path("bin"))
-        write_stand_in_npm(self.path("bin"))
-        path = self.path("bin") + os.pathsep + os.environ["PATH"]
-        served = {name: b"// served\n" + template("ui/%s.tsx" % name)
-                  for name in ("form", "button", "input")}
-        routes = {"/ui/%s.tsx" % name: (200, {"Content-Type": "text/plain"}, text)
-                  for name, text in served.items()}
-        mirrored = "%s in place of %s, each certificate read when a chain needs it" % (
-            SYSTEM_STORE, SYSTEM_BUNDLE)
-        # (label, variables, the system store's layout or None for this machine's, the
-        # store's debug line where it is known: SSL_CERT_DIR's directories have none)
-        cases = [
-            ("a named bundle", {"SSL_CERT_FILE": ca}, None, "%s, read whole" % ca),
-            ("named directories", {"SSL_CERT_DIR": certificates.path("hashed")}, None, None),
-            ("the system's directory in place of its bundle", {}, {"ca": ca}, mirrored),
-            ("extra certificates beside that directory", {"NODE_EXTRA_CA_CERTS": ca}, {},
-             mirrored),
-            ("extra certificates beside the bundle read whole",
-             {"NODE_EXTRA_CA_CERTS": ca}, {"hashed_names": False},
-             "%s, read whole" % SYSTEM_BUNDLE),
-        ]
-        for label, variables, layout, note in cases:
-            with self.subTest(label):
-                shutil.rmtree(self.path("components"), ignore_errors=True)
-                store = self.store(**layout) if layout is not None else None
-                with TlsRegistry(certificates, "server", routes) as registry:
-                    _, _, notes = self.add(registry.url, "form", store=store, debug=True,
-                                           PATH=path, **variables)
-                self.assertEqual(registry.requests, ["/ui/form.tsx", "/ui/button.tsx",
-                                                     "/ui/input.tsx"])
-                self.assertEqual(registry.handshakes, ["ok"] * 3)
-                for name, text in served.items():
-                    self.assertEqual(self.read("components", "quarn", name + ".tsx"), text, name)
-                if note is None:
-                    self.assertEqual(notes, [])
-                else:
-                    self.assertEqual(len(notes), 3, notes)
-                    self.assertEqual(len(set(notes)), 1, notes)
-                    self.assertTrue(notes[0].startswith(STORE_NOTE + note), notes[0])
 
     def test_the_store_trusts_what_it_holds_however_it_is_read(self):
         ca, renewed = certificates.path("ca.pem"), certificates.renewed_ca()

@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from doc_links_testing import installed_guide_links_broken  # noqa: E402
+from doc_links_testing import installed_guide_links_broken, user_guide_files  # noqa: E402
 from packaging_testing import (BUILD_DIR, ROOT, deb822_paragraphs,  # noqa: E402
                                debian_licence_text, notices, run)
 from quarn_testing import QUARN, clean_env, template, unavailable  # noqa: E402
@@ -153,14 +153,12 @@ class PackagingTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(docs)),
                          ["LICENSE", "README.md", "THIRD-PARTY-NOTICES", "docs"])
         # The user guide whole beside the README, so that its links lead somewhere.
-        guide = os.path.join(ROOT, "docs")
-        pages = sorted(os.path.relpath(os.path.join(folder, name), guide)
-                       for folder, _, names in os.walk(guide) for name in names)
-        self.assertIn(os.path.join("images", "components-light.png"), pages)
+        pages = user_guide_files(ROOT)
+        self.assertIn("images/components-light.png", pages)
         for page in pages:
-            with self.subTest(installed=os.path.join("docs", page)):
+            with self.subTest(installed="docs/" + page):
                 self.assertTrue(filecmp.cmp(os.path.join(docs, "docs", page),
-                                            os.path.join(guide, page), shallow=False))
+                                            os.path.join(ROOT, "docs", page), shallow=False))
         self.assertEqual(installed_guide_links_broken(docs), [])
         for name in ("LICENSE", "THIRD-PARTY-NOTICES"):
             with self.subTest(installed=name):

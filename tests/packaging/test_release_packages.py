@@ -18,7 +18,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from doc_links_testing import installed_guide_links_broken  # noqa: E402
+from doc_links_testing import installed_guide_links_broken, user_guide_files  # noqa: E402
 from namespace_testing import quote, require_mount_namespace, run_private  # noqa: E402
 from packaging_testing import (ROOT, deb822_paragraphs, debian_licence_text,  # noqa: E402
                                extract_member, glibc_versions, licence, needed_libraries,
@@ -35,13 +35,6 @@ NEWEST_GLIBC = (2, 34)
 COPYRIGHT_FORMAT = "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 # The first bytes of an ELF and of a PE executable.
 EXECUTABLE_MAGIC = (b"\x7fELF", b"MZ")
-
-
-def user_guide():
-    """The files of docs/, relative to it, with "/"."""
-    guide = os.path.join(ROOT, "docs")
-    return sorted(os.path.relpath(os.path.join(folder, name), guide).replace(os.sep, "/")
-                  for folder, _, names in os.walk(guide) for name in names)
 
 
 def npm_manifest(package):
@@ -120,17 +113,17 @@ class ReleasePackagesTest(unittest.TestCase):
             docs = sorted(member.name for member in archive.getmembers()
                           if member.isfile() and member.name.startswith(doc))
         shipped = ["LICENSE", "README.md", "THIRD-PARTY-NOTICES"]
-        shipped += ["docs/" + page for page in user_guide()]
+        shipped += ["docs/" + page for page in user_guide_files(ROOT)]
         self.assertEqual(docs, sorted(doc + name for name in shipped))
         for name, expected in texts.items():
             with self.subTest(tarball=name):
                 self.assertEqual(read_member(package_file(TARBALL), doc + name), expected)
         deb = self.deb_files()
+        guide = ["usr/share/doc/quarn/docs/" + page for page in user_guide_files(ROOT)]
         self.assertEqual(sorted(name for name in deb if name.startswith("usr/share/doc/")),
                          sorted(["usr/share/doc/quarn/README.md",
                                  "usr/share/doc/quarn/changelog.Debian.gz",
-                                 "usr/share/doc/quarn/copyright"] +
-                                ["usr/share/doc/quarn/docs/" + page for page in user_guide()]))
+                                 "usr/share/doc/quarn/copyright"] + guide))
         for where, page in (("deb", gzip.decompress(deb["usr/share/man/man1/quarn.1.gz"])),
                             ("npm", read_member(npm_tarball("quarn"), "package/man/quarn.1"))):
             with self.subTest(man_page=where):

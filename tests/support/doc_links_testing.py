@@ -79,6 +79,12 @@ def broken_links(paths, root):
     return broken
 
 
+def user_guide_files(root):
+    """The files of root/docs (the user guide), relative to it, with "/", in order."""
+    guide = os.path.join(root, "docs")
+    return sorted(os.path.relpath(os.path.join(folder, name), guide).replace(os.sep, "/")
+                  for folder, _, names in os.walk(guide) for name in names)
+
 
 # Pages of the repository that the packages do not carry: the contributor guide and what it
 # points into. A link from the user guide to one of them leads nowhere in a package, by design.
